@@ -1,0 +1,35 @@
+# Quick start: `make dist` builds the launcher package, `make test` runs every test.
+SHELL := /bin/bash
+PRESETS := native native-asan native-tsan windows
+
+.PHONY: deps test dist bench fuzz clean $(addprefix test-,$(PRESETS)) test-page
+
+deps:
+	@scripts/install-deps.sh
+
+test: deps
+	@$(MAKE) --no-print-directory $(addprefix test-,$(PRESETS)) test-page
+
+$(addprefix test-,$(PRESETS)): test-%:
+	cmake --preset $* >/dev/null
+	cmake --build --preset $*
+	ctest --preset $*
+
+# The page tests run once the page exists.
+test-page:
+	@if [ -f tests/page/package.json ]; then scripts/test-page.sh; fi
+
+dist: deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target Quellmar
+	mkdir -p dist
+	cp build/windows/src/windows/Quellmar.exe dist/
+	@ls -l dist/Quellmar.exe
+
+bench: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	build/bench/bench/bridge_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine, headless: one Xvfb and one Wine prefix per build
+# folder, made on first use under a lock, so tests can start in parallel.
+#   run.sh DIR PROGRAM ARGS...   run a program
+#   run.sh DIR --prepare         only make the prefix and the X server
+#   run.sh DIR --stop            stop the X server and the Wine server of DIR
+set -euo pipefail
+dir=$1
+shift
+mkdir -p "$dir/home"
+dir=$(cd "$dir" && pwd)
+export WINEPREFIX="$dir/prefix" HOME="$dir/home" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installer dialogs: the programs under test need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+
+xvfb_alive() { [ -s "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; }
+
+if [ "${1:-}" = "--stop" ]; then
+  wineserver -k 2>/dev/null || true
+  if xvfb_alive; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; fi
+  rm -f "$dir/xvfb.pid" "$dir/display"
+  exit 0
+fi
+
+exec 9>"$dir/lock"
+flock 9
+if ! xvfb_alive; then
+  rm -f "$dir/display"
+  # Stdio to /dev/null: a server that kept the test's pipes open would make ctest wait for it.
+  setsid Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$dir/display" </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  for _ in $(seq 1 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  [ -s "$dir/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
+if [ ! -f "$WINEPREFIX/.prepared" ]; then
+  # Parallel first starts of a fresh prefix race; make it once and wait for it to settle.
+  wineboot -i </dev/null >/dev/null 2>&1 || true
+  wineserver -w
+  touch "$WINEPREFIX/.prepared"
+fi
+flock -u 9
+exec 9>&-
+
+[ "${1:-}" = "--prepare" ] && exit 0
+exec wine "$@" </dev/null
