@@ -1,0 +1,10 @@
+// Unicode white space (the White_Space property), independent of any C locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+bool isUnicodeSpace(char32_t c);
+
+// The text without white space at either end. Bytes that are not valid UTF-8 are not white space.
+std::string trimSpace(std::string_view s);
