@@ -1,0 +1,63 @@
+#include "bridge.h"
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "commands.h"
+#include "json_fields.h"
+
+void decodeParams(std::string_view text, requestParams& p) {
+  decodeFields(text, {{"server", &p.Server},
+                      {"username", &p.Username},
+                      {"password", &p.Password},
+                      {"remember", &p.Remember},
+                      {"fullscreen", &p.Fullscreen},
+                      {"quality", &p.Quality},
+                      {"display", &p.Display},
+                      {"closeOnPlay", &p.CloseOnPlay},
+                      {"what", &p.What}});
+}
+
+response app::handle(const std::string& method, std::string_view params) {
+  requestParams p;
+  decodeParams(params, p);
+  command cmd = findCommand(method);
+  return cmd ? cmd(*this, p) : unknownCommand();
+}
+
+std::string replyScript(int64_t n, const response& r) {
+  nlohmann::json reply = nlohmann::json::object();
+  if (r.res)
+    for (const auto& [key, value] : *r.res)
+      std::visit([&](const auto& v) { reply[key] = v; }, value);
+  if (r.err) reply["error"] = r.err->isUser() ? r.err->text() : "Lỗi: " + r.err->text();
+  // Texts from a game server may hold any bytes: replace what is not UTF-8 instead of failing.
+  std::string json = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "window.__qlm(" + std::to_string(n) + "," + scriptSafeJson(std::move(json)) + ")";
+}
+
+namespace {
+void deliver(view* win, int64_t n, const response& r) {
+  win->Dispatch([win, script = replyScript(n, r)] { win->Eval(script); });
+}
+}  // namespace
+
+void app::call(int64_t n, std::string method, std::string params) {
+  try {
+    std::thread([this, n, method, params] {
+      response r;
+      // Nothing thrown by a command may end the process: it becomes the call's error.
+      try {
+        r = handler ? handler(method, params) : handle(method, params);
+      } catch (const std::exception& e) {
+        r = {std::nullopt, error::other(method + ": " + e.what())};
+      } catch (...) {
+        r = {std::nullopt, error::other(method + ": unknown exception")};
+      }
+      deliver(w, n, r);
+    }).detach();
+  } catch (const std::exception& e) {
+    // No task could be started; the call is still answered, from the window thread.
+    deliver(w, n, {std::nullopt, error::other(std::string("cannot start a request task: ") + e.what())});
+  }
+}

@@ -1,0 +1,71 @@
+// The page-to-host bridge: the app record, the parameter record, replies and the dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "config.h"
+#include "error.h"
+#include "session.h"
+#include "view.h"
+
+// One reply member: a text, a boolean or a whole number.
+using resultValue = std::variant<std::string, bool, int64_t>;
+using result = std::map<std::string, resultValue>;
+
+// What a command gives back: a result or none, and an error or none (both only for an expired play).
+struct response {
+  std::optional<result> res;
+  std::optional<error> err;
+};
+
+// Parameters of every call, decoded fresh from its JSON text; missing fields stay empty or false.
+struct requestParams {
+  std::string Server;
+  std::string Username;
+  std::string Password;
+  bool Remember = false;
+  bool Fullscreen = false;
+  std::string Quality;
+  std::string Display;
+  bool CloseOnPlay = false;
+  std::string What;
+};
+
+// Decodes a parameter text by the reader rules; text that is not well-formed JSON changes nothing.
+void decodeParams(std::string_view text, requestParams& p);
+
+// The platform calls commands make that tests replace.
+struct services {
+  std::function<void(const std::string&)> openBrowser;
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
+struct app {
+  view* w = nullptr;  // set once before the loop runs; only read afterwards
+  std::mutex mu;
+  config cfg;         // under mu
+  sessionRef sess;    // under mu
+  std::string serverSource;  // "file", "config" or empty; set once at start
+  services sys;
+  // Replaces handle for every call when set; lets tests and benchmarks supply slow or fast
+  // commands without a game server.
+  std::function<response(const std::string&, std::string_view)> handler;
+
+  // Starts the call's request task and returns at once; the reply reaches the page through w.
+  void call(int64_t n, std::string method, std::string params);
+  // Decodes the parameters and runs the command; blocks for as long as the command takes.
+  response handle(const std::string& method, std::string_view params);
+};
+
+// "window.__qlm(<n>,<reply object>)": the script that hands a reply to the page.
+std::string replyScript(int64_t n, const response& r);

@@ -1,0 +1,84 @@
+#include "clean_path.h"
+
+namespace {
+
+struct rules {
+  bool windows;
+  bool isSep(char c) const { return c == '/' || (windows && c == '\\'); }
+  char sep() const { return windows ? '\\' : '/'; }
+};
+
+// Length of a leading Windows volume: "C:" or "\\host\share".
+size_t volumeLength(const rules& r, std::string_view p) {
+  if (!r.windows) return 0;
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z')))
+    return 2;
+  if (p.size() >= 5 && r.isSep(p[0]) && r.isSep(p[1]) && !r.isSep(p[2]) && p[2] != '.') {
+    size_t i = 3;
+    while (i < p.size() && !r.isSep(p[i])) ++i;  // host
+    if (i + 1 < p.size() && !r.isSep(p[i + 1])) {
+      ++i;
+      while (i < p.size() && !r.isSep(p[i])) ++i;  // share
+      return i;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string cleanPath(std::string_view platformName, std::string_view path) {
+  rules r{platformName == "windows"};
+  size_t volLen = volumeLength(r, path);
+  std::string vol(path.substr(0, volLen));
+  if (r.windows)
+    for (char& c : vol)
+      if (c == '/') c = '\\';
+  std::string_view p = path.substr(volLen);
+  if (p.empty()) return volLen > 2 ? vol : vol + ".";
+
+  bool rooted = r.isSep(p[0]);
+  std::string out;
+  size_t dotdot = 0;  // out[:dotdot] cannot be backed over by ".."
+  if (rooted) {
+    out += r.sep();
+    dotdot = 1;
+  }
+  size_t i = 0, n = p.size();
+  while (i < n) {
+    if (r.isSep(p[i])) {
+      ++i;
+    } else if (p[i] == '.' && (i + 1 == n || r.isSep(p[i + 1]))) {
+      ++i;
+    } else if (p[i] == '.' && i + 1 < n && p[i + 1] == '.' && (i + 2 == n || r.isSep(p[i + 2]))) {
+      i += 2;
+      if (out.size() > dotdot) {
+        size_t w = out.size() - 1;
+        while (w > dotdot && !r.isSep(out[w])) --w;
+        out.resize(w);
+      } else if (!rooted) {
+        if (!out.empty()) out += r.sep();
+        out += "..";
+        dotdot = out.size();
+      }
+    } else {
+      if ((rooted && out.size() != 1) || (!rooted && !out.empty())) out += r.sep();
+      while (i < n && !r.isSep(p[i])) out += p[i++];
+    }
+  }
+  if (out.empty()) out = ".";
+  return vol + out;
+}
+
+std::string cleanJoin(std::string_view platformName, std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  bool any = false;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (any) joined += '/';
+    joined += part;
+    any = true;
+  }
+  return any ? cleanPath(platformName, joined) : std::string();
+}

@@ -1,0 +1,33 @@
+// The launcher's settings: the record, its defaults and value sets, and the settings file.
+#pragma once
+
+#include <string>
+
+struct config {
+  std::string Server;
+  bool Remember = false;
+  std::string Username;  // kept only while Remember is true
+  bool Fullscreen = false;
+  std::string Quality = "best";
+  std::string Display = "fit";
+  bool CloseOnPlay = true;
+
+  bool operator==(const config&) const = default;
+};
+
+bool isQuality(const std::string& q);  // "medium", "high", "best", "high8x8"
+bool isDisplay(const std::string& d);  // "fit", "stretch", "sharp", "auto"
+
+// The per-user settings folder: "APPDATA" joined with "Quellmar" (a relative "Quellmar" when unset).
+std::string configDir();
+std::string configPath();
+
+// Never fails: whatever cannot be read keeps its default.
+config loadConfig();
+// Writes the whole record or leaves the old file; never reports a failure.
+void saveConfig(config c);
+
+// The exact bytes saveConfig writes.
+std::string encodeConfig(const config& c);
+// Applies the reader rules and the load invariants to the bytes of a settings file.
+config decodeConfig(std::string_view bytes);

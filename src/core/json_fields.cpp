@@ -1,0 +1,132 @@
+#include "json_fields.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "utf8.h"
+
+namespace {
+
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Walks the document without building it, so nesting depth and size cost no stack and little
+// memory; only scalar members of the top-level object are looked at.
+class fieldReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit fieldReader(std::initializer_list<jsonField> fields) : fields_(fields) {}
+
+  using pending = std::pair<const jsonField*, std::variant<std::string, bool>>;
+  std::vector<pending> assignments;
+
+  bool null() override { return true; }
+  bool boolean(bool v) override {
+    take(v);
+    return true;
+  }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t& v) override {
+    take(std::move(v));
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) topIsObject_ = true;
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) {
+      field_ = nullptr;
+      for (const jsonField& f : fields_)
+        if (equalFoldAscii(f.key, k)) field_ = &f;
+    }
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  template <typename V>
+  void take(V v) {
+    if (!topIsObject_ || depth_ != 1 || !field_) return;
+    bool wantsBool = std::holds_alternative<bool*>(field_->target);
+    if (wantsBool == std::is_same_v<V, bool>) assignments.emplace_back(field_, std::move(v));
+  }
+
+  std::initializer_list<jsonField> fields_;
+  const jsonField* field_ = nullptr;
+  size_t depth_ = 0;
+  bool topIsObject_ = false;
+};
+
+}  // namespace
+
+bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields) {
+  fieldReader reader(fields);
+  // Invalid UTF-8 inside strings is read as U+FFFD rather than losing the whole text.
+  std::string clean = toValidUtf8(text);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return false;
+  for (auto& [field, value] : reader.assignments) {
+    if (auto* b = std::get_if<bool*>(&field->target))
+      **b = std::get<bool>(value);
+    else
+      *std::get<std::string*>(field->target) = std::move(std::get<std::string>(value));
+  }
+  return true;
+}
+
+std::string scriptSafeJson(std::string json) {
+  std::string out;
+  out.reserve(json.size());
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string jsonQuote(std::string_view s) {
+  return scriptSafeJson(nlohmann::json(toValidUtf8(s)).dump());
+}

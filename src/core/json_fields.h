@@ -1,0 +1,25 @@
+// The reader rules shared by the settings file and call parameters: members matched to fields by
+// key without regard to ASCII letter case, other members ignored, null keeps a field, a member of
+// the wrong type keeps only its own field, later duplicates win, and text that is not well-formed
+// JSON (or not an object) changes nothing.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct jsonField {
+  std::string_view key;
+  std::variant<std::string*, bool*> target;
+};
+
+// False when the text is not well-formed JSON; then no field was touched.
+bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields);
+
+// A JSON text made safe to place in a script or an HTML document: "<", ">", "&", U+2028 and U+2029
+// written as \u escapes. Only valid inside JSON output, where these can stand only within strings.
+std::string scriptSafeJson(std::string json);
+
+// One text as a JSON string: invalid UTF-8 bytes become U+FFFD, then the escapes above.
+std::string jsonQuote(std::string_view s);

@@ -1,0 +1,18 @@
+// The choice, made once from the argument list, between launcher mode and helper mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct modeChoice {
+  bool helper = false;  // exactly the program, "--game-window" and one more argument
+  int64_t pid = 0;      // the process to brand; 0 when the helper has nothing to do
+};
+
+modeChoice chooseMode(const std::vector<std::string>& args);
+
+// A decimal whole number with an optional sign, within the signed 64-bit range; none otherwise.
+std::optional<int64_t> parseDecimal(std::string_view s);

@@ -1,0 +1,111 @@
+// The platform services of the core, on Win32.
+#include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform.h"
+#include "scoped_handle.h"
+#include "strconv.h"
+
+namespace platform {
+
+const char* name() { return "windows"; }
+
+std::string envVar(const char* key) {
+  std::wstring k = widen(key);
+  DWORD n = GetEnvironmentVariableW(k.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring v(n, L'\0');
+  n = GetEnvironmentVariableW(k.c_str(), v.data(), n);
+  v.resize(n);
+  return narrow(v);
+}
+
+// Windows names the per-user configuration folder through the same variable.
+std::string userConfigDir() { return envVar("APPDATA"); }
+
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+  scopedHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f.get(), &size) || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+    return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    data.append(buf, got);
+    if (data.size() > maxBytes) return std::nullopt;  // grew while we read
+  }
+  return data;
+}
+
+bool makeDirs(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p(widen(path));
+  std::filesystem::create_directories(p, ec);
+  return std::filesystem::is_directory(p, ec);
+}
+
+bool writeFileDurably(const std::string& path, std::string_view bytes) {
+  scopedHandle f(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
+    DWORD wrote = 0;
+    if (!WriteFile(f.get(), bytes.data(), chunk, &wrote, nullptr) || wrote == 0) return false;
+    bytes.remove_prefix(wrote);
+  }
+  // The data must be on the disk before the rename makes it the settings file.
+  return FlushFileBuffers(f.get()) != 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+std::wstring modulePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(buf.size() * 2);  // truncated: try a larger buffer
+  }
+}
+
+// "\\?\C:\x" -> "C:\x", "\\?\UNC\host\share" -> "\\host\share".
+std::wstring withoutVerbatimPrefix(std::wstring p) {
+  if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + p.substr(7);
+  if (p.rfind(L"\\\\?\\", 0) == 0) return p.substr(4);
+  return p;
+}
+}  // namespace
+
+std::string appExecutable() {
+  std::wstring path = modulePath();
+  if (path.empty()) return {};
+  scopedHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!f) return narrow(path);
+  DWORD n = GetFinalPathNameByHandleW(f.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+  if (n == 0) return narrow(path);
+  std::wstring final(n, L'\0');
+  n = GetFinalPathNameByHandleW(f.get(), final.data(), n, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= final.size()) return narrow(path);
+  final.resize(n);
+  return narrow(withoutVerbatimPrefix(final));
+}
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+#include "config.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Settings live in a fresh APPDATA for each test.
+class ConfigStore : public ::testing::Test {
+ protected:
+  tempDir dir;
+  scopedEnv appdata{"APPDATA", dir.str()};
+  fs::path file() const { return dir.path() / "Quellmar" / "config.json"; }
+  void store(const std::string& bytes) {
+    fs::create_directories(file().parent_path());
+    writeAll(file(), bytes);
+  }
+};
+
+const config kDefault{};
+
+TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
+  EXPECT_EQ(encodeConfig(kDefault),
+            "{\n"
+            "  \"server\": \"\",\n"
+            "  \"remember\": false,\n"
+            "  \"fullscreen\": false,\n"
+            "  \"quality\": \"best\",\n"
+            "  \"display\": \"fit\",\n"
+            "  \"closeOnPlay\": true\n"
+            "}");
+}
+
+TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
+  config c;
+  c.Server = "a&b<c>d\xE2\x80\xA8\xE2\x80\xA9\"\\";
+  c.Remember = true;
+  c.Username = "Đạt\xFF";
+  c.Fullscreen = true;
+  c.Quality = "high8x8";
+  c.Display = "sharp";
+  c.CloseOnPlay = false;
+  EXPECT_EQ(encodeConfig(c),
+            "{\n"
+            "  \"server\": \"a\\u0026b\\u003cc\\u003ed\\u2028\\u2029\\\"\\\\\",\n"
+            "  \"remember\": true,\n"
+            "  \"username\": \"Đạt\xEF\xBF\xBD\",\n"
+            "  \"fullscreen\": true,\n"
+            "  \"quality\": \"high8x8\",\n"
+            "  \"display\": \"sharp\",\n"
+            "  \"closeOnPlay\": false\n"
+            "}");
+  c.Username = "";
+  EXPECT_EQ(encodeConfig(c).find("username"), std::string::npos);
+}
+
+TEST(ConfigFormat, ReaderRulesAndInvariants) {
+  struct loadCase {
+    std::string bytes;
+    config want;
+  };
+  auto with = [](auto fill) {
+    config c;
+    fill(c);
+    return c;
+  };
+  const loadCase cases[] = {
+      {"", kDefault},
+      {"{}", kDefault},
+      {R"({"closeOnPlay":false})", with([](config& c) { c.CloseOnPlay = false; })},
+      {R"({"quality":"High","display":""})", kDefault},
+      {R"({"quality":"high","display":"auto"})", with([](config& c) { c.Quality = "high", c.Display = "auto"; })},
+      {R"({"remember":false,"username":"an"})", kDefault},
+      {R"({"REMEMBER":true,"UserName":"an"})", with([](config& c) { c.Remember = true, c.Username = "an"; })},
+      {"{\"server\":\"  10.0.0.5:8080\\r\\n\"}", with([](config& c) { c.Server = "10.0.0.5:8080"; })},
+      {R"({"server":"a few words"})", with([](config& c) { c.Server = "a few words"; })},
+      {R"({"server":"a\u0026b"})", with([](config& c) { c.Server = "a&b"; })},
+      {R"({"server":"x","fullscreen":true,})", kDefault},
+      {R"({"server":5,"fullscreen":"yes","closeOnPlay":null,"display":"stretch"})",
+       with([](config& c) { c.Display = "stretch"; })},
+      {R"([{"server":"x"}])", kDefault},
+      {"null", kDefault},
+      {"\xEF\xBB\xBF{\"server\":\"x\"}", kDefault},  // a byte order mark is not JSON
+  };
+  for (const loadCase& c : cases) EXPECT_EQ(decodeConfig(c.bytes), c.want) << c.bytes;
+}
+
+TEST_F(ConfigStore, MissingFileGivesDefaults) { EXPECT_EQ(loadConfig(), kDefault); }
+
+TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
+  config c;
+  c.Server = "[::1]:9000";
+  c.Remember = true;
+  c.Username = "người chơi";
+  c.Quality = "medium";
+  saveConfig(c);
+  EXPECT_EQ(loadConfig(), c);
+  EXPECT_EQ(readAll(file()), encodeConfig(c));
+  EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+
+  c.Remember = false;  // the name goes with the flag
+  saveConfig(c);
+  EXPECT_EQ(readAll(file()).find("người"), std::string::npos);
+}
+
+TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
+  const std::string cases[] = {
+      std::string(2'000'000, '{'),
+      "{\"x\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + ",\"server\":\"ok\"}",
+      "{\"server\":\"" + std::string(30'000'000, 'x') + "\"}",
+      std::string("\0\0\0\0", 4),
+      "\"just a text\"",
+  };
+  for (const std::string& bytes : cases) {
+    store(bytes);
+    config c = loadConfig();
+    EXPECT_EQ(c.Quality, "best");
+    EXPECT_TRUE(c.CloseOnPlay);
+  }
+  store(cases[1]);
+  EXPECT_EQ(loadConfig().Server, "ok");
+}
+
+TEST_F(ConfigStore, UnreadableFileGivesDefaults) {
+  fs::create_directories(file());  // a folder where the file belongs
+  EXPECT_EQ(loadConfig(), kDefault);
+}
+
+TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
+  config old;
+  old.Server = "old:1";
+  saveConfig(old);
+  fs::remove(file());
+  fs::create_directories(file());  // the rename cannot replace a folder
+  config next;
+  next.Server = "new:2";
+  saveConfig(next);
+  EXPECT_TRUE(fs::is_directory(file()));
+  fs::remove_all(file());
+
+  // The settings folder cannot be made: a file stands in its place.
+  fs::remove_all(dir.path() / "Quellmar");
+  writeAll(dir.path() / "Quellmar", "not a folder");
+  saveConfig(next);
+  EXPECT_EQ(readAll(dir.path() / "Quellmar"), "not a folder");
+}
+
+TEST(ConfigStoreFolder, EmptyAppDataMeansQuellmarBelowTheCurrentFolder) {
+  tempDir dir;
+  scopedEnv appdata("APPDATA", "");
+  scopedEnv xdg("XDG_CONFIG_HOME", "");  // natively the fallback folder comes from these
+  scopedEnv home("HOME", "");
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  config c;
+  c.Server = "here:1";
+  saveConfig(c);
+  EXPECT_TRUE(fs::path(configPath()).is_relative()) << configPath();
+  fs::current_path(before);
+  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), encodeConfig(c));
+}
+
+TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
+  std::vector<config> records;
+  for (int i = 0; i < 4; ++i) {
+    config c;
+    c.Server = std::string(static_cast<size_t>(1000 * (i + 1)), static_cast<char>('a' + i));
+    c.Remember = i % 2 == 0;
+    c.Username = c.Remember ? "user" + std::to_string(i) : "";
+    records.push_back(c);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> mixed{0};
+  std::thread reader([&] {
+    while (!done) {
+      config got = loadConfig();
+      bool known = got == kDefault;
+      for (const config& r : records) known = known || got == r;
+      if (!known) ++mixed;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (const config& r : records)
+    writers.emplace_back([&r] {
+      for (int i = 0; i < 50; ++i) saveConfig(r);
+    });
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(mixed, 0);
+  std::string last = readAll(file());
+  bool whole = false;
+  for (const config& r : records) whole = whole || last == encodeConfig(r);
+  EXPECT_TRUE(whole);
+}
+
+}  // namespace

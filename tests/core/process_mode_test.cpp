@@ -1,0 +1,56 @@
+#include "process_mode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct modeCase {
+  std::vector<std::string> args;
+  bool helper;
+  int64_t pid;
+};
+
+TEST(ProcessMode, ArgumentListDecidesTheMode) {
+  const modeCase cases[] = {
+      {{"Quellmar.exe", "--game-window", "1234"}, true, 1234},
+      {{"Quellmar.exe", "--game-window", "+42"}, true, 42},
+      {{"Quellmar.exe", "--game-window", "0042"}, true, 42},
+      {{"Quellmar.exe", "--game-window", "9223372036854775807"}, true, INT64_MAX},
+      // Helper mode with nothing to brand.
+      {{"Quellmar.exe", "--game-window", "0"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "-5"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "abc"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "12 "}, true, 0},
+      {{"Quellmar.exe", "--game-window", " 12"}, true, 0},
+      {{"Quellmar.exe", "--game-window", ""}, true, 0},
+      {{"Quellmar.exe", "--game-window", "+"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "+-1"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "1.5"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "9223372036854775808"}, true, 0},
+      {{"Quellmar.exe", "--game-window", "99999999999999999999999"}, true, 0},
+      // Launcher mode.
+      {{"Quellmar.exe"}, false, 0},
+      {{"Quellmar.exe", "--game-window"}, false, 0},
+      {{"Quellmar.exe", "--game-window", "42", "x"}, false, 0},
+      {{"Quellmar.exe", "--GAME-WINDOW", "42"}, false, 0},
+      {{"Quellmar.exe", "--game-window=42", "42"}, false, 0},
+      {{}, false, 0},
+  };
+  for (const modeCase& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    modeChoice m = chooseMode(c.args);
+    EXPECT_EQ(m.helper, c.helper) << shown;
+    EXPECT_EQ(m.pid, c.pid) << shown;
+  }
+}
+
+TEST(ProcessMode, DecimalNumbersAtTheEdgesOfTheRange) {
+  EXPECT_EQ(parseDecimal("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(parseDecimal("-9223372036854775809"), std::nullopt);
+  EXPECT_EQ(parseDecimal("00000000000000000000009223372036854775807"), INT64_MAX);
+  EXPECT_EQ(parseDecimal("-0"), 0);
+  EXPECT_EQ(parseDecimal("٣"), std::nullopt);  // not an ASCII digit
+}
+
+}  // namespace
