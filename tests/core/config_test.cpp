@@ -25,6 +25,12 @@ class ConfigStore : public ::testing::Test {
 
 const config kDefault{};
 
+}  // namespace
+
+void PrintTo(const config& c, std::ostream* os) { *os << encodeConfig(c); }
+
+namespace {
+
 TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
   EXPECT_EQ(encodeConfig(kDefault),
             "{\n"
@@ -86,7 +92,8 @@ TEST(ConfigFormat, ReaderRulesAndInvariants) {
        with([](config& c) { c.Display = "stretch"; })},
       {R"([{"server":"x"}])", kDefault},
       {"null", kDefault},
-      {"\xEF\xBB\xBF{\"server\":\"x\"}", kDefault},  // a byte order mark is not JSON
+      // a file saved by an editor that adds a byte order mark keeps its settings
+      {"\xEF\xBB\xBF{\"server\":\"x\"}", with([](config& c) { c.Server = "x"; })},
   };
   for (const loadCase& c : cases) EXPECT_EQ(decodeConfig(c.bytes), c.want) << c.bytes;
 }
