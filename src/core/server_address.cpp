@@ -1,0 +1,157 @@
+#include "server_address.h"
+
+#include <cstdint>
+
+#include "unicode_space.h"
+
+namespace {
+
+const char* const kEmptyMessage = "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080";
+const char* const kPortMessage = "Cổng máy chủ không hợp lệ: ";
+const char* const kHostMessage = "Địa chỉ máy chủ không hợp lệ: ";
+
+normalizedServer fail(std::string msg) { return {{}, {}, userError(std::move(msg))}; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isHex(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// An optional sign and one or more digits, within the signed 64-bit range.
+std::optional<int64_t> parseInt64(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  // Accumulate the magnitude; 2^63 itself is only in range as a negative value.
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  uint64_t v = 0;
+  for (char c : s) {
+    if (!isDigit(c)) return std::nullopt;
+    uint64_t d = uint64_t(c - '0');
+    if (v > (limit - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  if (negative) return v == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(v);
+  return int64_t(v);
+}
+
+struct hostPort {
+  std::string_view host;
+  std::string_view port;
+};
+
+// The usual host-and-port split; when it finds no port, the whole text is the host.
+hostPort splitHostPort(std::string_view t) {
+  const hostPort noPort{t, "8080"};
+  size_t colon = t.rfind(':');
+  if (colon == std::string_view::npos) return noPort;
+  std::string_view host;
+  if (t[0] == '[') {
+    size_t close = t.find(']');
+    if (close == std::string_view::npos || close + 1 == t.size() || close + 1 != colon)
+      return noPort;
+    host = t.substr(1, close - 1);
+    if (t.find('[', 1) != std::string_view::npos) return noPort;
+    if (t.find(']', close + 1) != std::string_view::npos) return noPort;
+  } else {
+    host = t.substr(0, colon);
+    if (host.find(':') != std::string_view::npos) return noPort;
+    if (t.find_first_of("[]") != std::string_view::npos) return noPort;
+  }
+  return {host, t.substr(colon + 1)};
+}
+
+}  // namespace
+
+bool isIPv4Text(std::string_view s) {
+  int fields = 0;
+  size_t i = 0;
+  while (true) {
+    size_t start = i;
+    int v = 0;
+    while (i < s.size() && isDigit(s[i]) && i - start < 3) v = v * 10 + (s[i++] - '0');
+    size_t len = i - start;
+    if (len == 0 || v > 255 || (len > 1 && s[start] == '0')) return false;
+    if (++fields == 4) return i == s.size();
+    if (i >= s.size() || s[i] != '.') return false;
+    ++i;
+  }
+}
+
+bool isIPv6Text(std::string_view s) {
+  // Count 16-bit groups on either side of an optional "::"; an IPv4 tail counts as two.
+  int groups = 0;
+  bool ellipsis = false;
+  size_t i = 0;
+  if (s.substr(0, 2) == "::") {
+    ellipsis = true;
+    i = 2;
+    if (s.size() == 2) return true;
+  }
+  while (true) {
+    size_t start = i;
+    while (i < s.size() && isHex(s[i]) && i - start < 5) ++i;
+    size_t len = i - start;
+    if (i < s.size() && s[i] == '.') {
+      // The IPv4 tail ends the text and fills the last 32 bits.
+      if (!isIPv4Text(s.substr(start))) return false;
+      groups += 2;
+      break;
+    }
+    if (len == 0 || len > 4) return false;
+    ++groups;
+    if (i == s.size()) break;
+    if (s[i] != ':' || i + 1 == s.size()) return false;
+    ++i;
+    if (s[i] == ':') {
+      if (ellipsis) return false;
+      ellipsis = true;
+      ++i;
+      if (i == s.size()) break;
+    }
+    if (groups > 8) return false;
+  }
+  // "::" stands for at least one group of zeros.
+  return ellipsis ? groups <= 7 : groups == 8;
+}
+
+bool matchesHostPattern(std::string_view s) {
+  if (s.empty() || !isAlnum(s.front()) || !isAlnum(s.back())) return false;
+  for (char c : s)
+    if (!isAlnum(c) && c != '.' && c != '-') return false;
+  return true;
+}
+
+normalizedServer normalizeServer(std::string_view text) {
+  const std::string trimmed = trimSpace(text);
+  std::string_view t = trimmed;
+  if (startsWithNoCase(t, "http://"))
+    t.remove_prefix(7);
+  else if (startsWithNoCase(t, "https://"))
+    t.remove_prefix(8);
+  t = t.substr(0, t.find_first_of("/?#"));
+  if (t.empty()) return fail(kEmptyMessage);
+
+  auto [host, portText] = splitHostPort(t);
+  auto port = parseInt64(portText);
+  if (!port || *port < 1 || *port > 65535) return fail(kPortMessage + std::string(portText));
+  if (!isIPv6Text(host) && !isIPv4Text(host) && !matchesHostPattern(host))
+    return fail(kHostMessage + std::string(host));
+
+  std::string h(host);
+  std::string p = std::to_string(*port);
+  if (h.find(':') != std::string::npos) return {"[" + h + "]:" + p, h, std::nullopt};
+  return {h + ":" + p, h, std::nullopt};
+}

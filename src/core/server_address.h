@@ -1,0 +1,27 @@
+// Game-server addresses: the loose forms a player types, turned into one canonical form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+inline constexpr int kDefaultServerPort = 8080;
+
+struct normalizedServer {
+  std::string address;  // host ":" port; an IPv6 host in square brackets
+  std::string host;     // no port, no brackets, letter case as given
+  std::optional<error> err;  // a user error, with both texts empty
+};
+
+// Accepts surrounding white space, one "http://" or "https://" prefix, a path, query or fragment
+// (cut off), and a missing port (8080). Pure; safe to call from any thread.
+normalizedServer normalizeServer(std::string_view text);
+
+// IPv4 as four decimal numbers 0-255 without leading zeros.
+bool isIPv4Text(std::string_view s);
+// IPv6 in the RFC 4291 text forms, optionally with an IPv4 tail; no zone.
+bool isIPv6Text(std::string_view s);
+// "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"
+bool matchesHostPattern(std::string_view s);
