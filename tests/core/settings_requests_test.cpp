@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge.h"
+#include "commands.h"
+#include "config.h"
+#include "server_address.h"
+#include "server_file.h"
+#include "test_env.h"
+#include "web_targets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNoServer = "Hãy nhập địa chỉ máy chủ trước.";
+
+class SettingsRequests : public ::testing::Test {
+ protected:
+  tempDir appData;
+  scopedEnv env{"APPDATA", appData.str()};
+  app a;
+  std::vector<std::string> opened;
+
+  SettingsRequests() {
+    a.sys.openBrowser = [this](const std::string& address) { opened.push_back(address); };
+  }
+
+  void login(const std::string& server) {
+    auto n = normalizeServer(server);
+    ASSERT_FALSE(n.err);
+    auto s = std::make_shared<session>();
+    s->info.Server = n.address;
+    s->info.Base = "http://" + n.address;
+    s->info.Host = n.host;
+    std::lock_guard lock(a.mu);
+    a.sess = s;
+  }
+  fs::path settingsFile() const { return appData.path() / "Quellmar" / "config.json"; }
+  config stored() {
+    std::lock_guard lock(a.mu);
+    return a.cfg;
+  }
+};
+
+TEST_F(SettingsRequests, InitReportsTheTenStartValues) {
+  response r = a.handle("init", "{}");
+  ASSERT_FALSE(r.err);
+  ASSERT_TRUE(r.res);
+  const result want = {
+      {"server", std::string()},       {"serverSource", std::string()},
+      {"username", std::string()},     {"remember", false},
+      {"fullscreen", false},           {"quality", std::string("best")},
+      {"display", std::string("fit")}, {"closeOnPlay", true},
+      {"version", std::string("1.0.2")}, {"os", std::string("windows")},
+  };
+  EXPECT_EQ(*r.res, want);
+}
+
+TEST_F(SettingsRequests, InitAfterTheServerFile) {
+  tempDir dir;
+  writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
+  {
+    std::lock_guard lock(a.mu);
+    a.serverSource = applyServerFile(a.cfg, {(dir.path() / "server.txt").string()});
+    a.cfg.Remember = true;
+    a.cfg.Username = "Nguyễn";
+    a.cfg.Display = "sharp";
+  }
+  requestParams p;
+  response r = commands::init(a, p);
+  ASSERT_TRUE(r.res);
+  EXPECT_EQ(std::get<std::string>(r.res->at("server")), "10.0.0.2:8080");
+  EXPECT_EQ(std::get<std::string>(r.res->at("serverSource")), "file");
+  EXPECT_EQ(std::get<std::string>(r.res->at("username")), "Nguyễn");
+  EXPECT_EQ(std::get<bool>(r.res->at("remember")), true);
+  EXPECT_EQ(std::get<std::string>(r.res->at("display")), "sharp");
+  EXPECT_EQ(r.res->size(), 10u);
+}
+
+TEST_F(SettingsRequests, PrefsStoresAndSaves) {
+  struct prefsCase {
+    std::string params;
+    bool fullscreen;
+    std::string quality;
+    std::string display;
+    bool closeOnPlay;
+  };
+  const prefsCase cases[] = {
+      {R"({"fullscreen":true,"quality":"ultra","display":"sharp","closeOnPlay":true})", true,
+       "best", "sharp", true},
+      {R"({"quality":"high8x8","display":""})", false, "high8x8", "fit", false},
+      {R"({"quality":"High","display":"Stretch"})", false, "best", "fit", false},
+      {R"({"quality":"medium","display":"auto","fullscreen":"yes"})", false, "medium", "auto",
+       false},
+      {"{}", false, "best", "fit", false},
+      {"not json at all", false, "best", "fit", false},
+  };
+  for (const prefsCase& c : cases) {
+    SCOPED_TRACE(c.params);
+    {
+      std::lock_guard lock(a.mu);
+      a.cfg = config{};
+      a.cfg.Server = "gamehost:80";
+      a.cfg.Remember = true;
+      a.cfg.Username = "An";
+      a.cfg.Fullscreen = !c.fullscreen;
+      a.cfg.Quality = "medium";
+      a.cfg.Display = "stretch";
+      a.cfg.CloseOnPlay = !c.closeOnPlay;
+    }
+    fs::remove(settingsFile());
+    response r = a.handle("prefs", c.params);
+    EXPECT_FALSE(r.err);
+    ASSERT_TRUE(r.res);
+    EXPECT_TRUE(r.res->empty());
+
+    config want;
+    want.Server = "gamehost:80";
+    want.Remember = true;
+    want.Username = "An";
+    want.Fullscreen = c.fullscreen;
+    want.Quality = c.quality;
+    want.Display = c.display;
+    want.CloseOnPlay = c.closeOnPlay;
+    EXPECT_EQ(stored(), want);
+    ASSERT_TRUE(fs::exists(settingsFile()));
+    EXPECT_EQ(loadConfig(), want);
+  }
+}
+
+TEST_F(SettingsRequests, PreferenceUpdateGivesTheSession) {
+  EXPECT_EQ(preferenceUpdate(a, requestParams{}), nullptr);
+  login("10.0.0.5:8080");
+  sessionRef s = preferenceUpdate(a, requestParams{});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->info.Server, "10.0.0.5:8080");
+}
+
+TEST_F(SettingsRequests, LogoutDropsOnlyTheSession) {
+  response r = a.handle("logout", "{}");  // without a session as well
+  EXPECT_FALSE(r.err);
+  ASSERT_TRUE(r.res);
+  EXPECT_TRUE(r.res->empty());
+
+  login("10.0.0.5:8080");
+  {
+    std::lock_guard lock(a.mu);
+    a.cfg.Server = "10.0.0.5:8080";
+  }
+  r = a.handle("logout", "{}");
+  EXPECT_FALSE(r.err);
+  std::lock_guard lock(a.mu);
+  EXPECT_EQ(a.sess, nullptr);
+  EXPECT_EQ(a.cfg.Server, "10.0.0.5:8080");
+  EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(SettingsRequests, OpenChoosesTheServer) {
+  struct openCase {
+    const char* name;
+    std::string stored;   // cfg's Server
+    std::string session;  // the logged-in server, or empty
+    std::string params;
+    std::string want;     // the address opened, or empty for the error
+  };
+  const openCase cases[] = {
+      {"stored", "10.0.0.5:8080", "", R"({"what":"home"})", "http://10.0.0.5:8080/"},
+      {"stored loose form", " HTTP://Game-Host ", "", R"({"what":"home"})",
+       "http://Game-Host:8080/"},
+      {"parameter wins", "10.0.0.5:8080", "10.0.0.6:80",
+       R"({"what":"account","server":"10.0.0.7"})", "http://10.0.0.7:8080/tai-khoan"},
+      {"invalid parameter ignored", "10.0.0.9:1", "10.0.0.5:8080",
+       R"({"what":"password","server":"bad host"})",
+       "http://10.0.0.5:8080/tai-khoan?tab=doi-mat-khau"},
+      {"session over stored", "10.0.0.9:1", "10.0.0.5:8080", R"({"what":"home"})",
+       "http://10.0.0.5:8080/"},
+      {"session without stored fallback", "", "[::1]:9000", R"({"what":"account"})",
+       "http://[::1]:9000/tai-khoan"},
+      {"IPv6 parameter", "", "", R"({"what":"home","server":"::1"})", "http://[::1]:8080/"},
+      {"nothing valid", "no address", "", R"({"what":"home","server":""})", ""},
+      {"nothing at all", "", "", R"({"what":"account"})", ""},
+      {"webview2 without server", "", "", R"({"what":"webview2"})",
+       std::string(kWebView2DownloadPage)},
+      {"webview2 ignores the server", "", "", R"({"what":"webview2","server":"10.0.0.7"})",
+       std::string(kWebView2DownloadPage)},
+      {"capitals", "10.0.0.5:8080", "", R"({"what":"HOME","server":"10.0.0.7"})", ""},
+      {"unknown target", "10.0.0.5:8080", "", R"({"what":"news"})", ""},
+      {"no target", "10.0.0.5:8080", "", "{}", ""},
+  };
+  for (const openCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    {
+      std::lock_guard lock(a.mu);
+      a.cfg = config{};
+      a.cfg.Server = c.stored;
+      a.sess.reset();
+    }
+    if (!c.session.empty()) login(c.session);
+    response r = a.handle("open", c.params);
+    if (c.want.empty()) {
+      EXPECT_FALSE(r.res);
+      ASSERT_TRUE(r.err);
+      EXPECT_TRUE(r.err->isUser());
+      EXPECT_EQ(r.err->text(), kNoServer);
+      EXPECT_TRUE(opened.empty());
+    } else {
+      EXPECT_FALSE(r.err);
+      ASSERT_TRUE(r.res);
+      EXPECT_TRUE(r.res->empty());
+      EXPECT_EQ(opened, std::vector<std::string>{c.want});
+    }
+  }
+  // open changes neither the settings nor the session.
+  EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+// Nothing but a web-target address over a canonical server may reach the shell, whatever the
+// page, the settings file or a session holds.
+TEST_F(SettingsRequests, OpenNeverPassesHostileText) {
+  const std::string hostile[] = {
+      "javascript:alert(1)",
+      "file:///C:/Windows/System32/calc.exe",
+      "file://server/share",
+      "\"gamehost\" --flag",
+      "game host",
+      "gamehost\r\n:80",
+      "gamehost\x01",
+      "cmd.exe&calc",
+      "http://gamehost:80@evil",
+      "\\\\evil\\share",
+      "%WINDIR%",
+  };
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(text);
+    opened.clear();
+    {
+      std::lock_guard lock(a.mu);
+      a.cfg = config{};
+      a.cfg.Server = text;
+      a.sess.reset();
+    }
+    requestParams p;
+    p.What = "home";
+    p.Server = text;
+    response r = commands::open(a, p);
+    ASSERT_TRUE(r.err);
+    EXPECT_EQ(r.err->text(), kNoServer);
+    EXPECT_TRUE(opened.empty());
+
+    // A session whose record was tampered with is not trusted either.
+    auto s = std::make_shared<session>();
+    s->info.Server = text;
+    s->info.Base = text;
+    {
+      std::lock_guard lock(a.mu);
+      a.sess = s;
+    }
+    r = commands::open(a, p);
+    EXPECT_TRUE(r.err);
+    EXPECT_TRUE(opened.empty());
+  }
+}
+
+}  // namespace
