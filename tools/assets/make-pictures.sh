@@ -115,11 +115,11 @@ im "$tmp/sky.png" \
 # --- LOGO 290 x 160: gold "QUELLMAR" between two ornamented rules, on near-black navy (the
 # page blends it with "lighten", so the ground disappears into the background).
 LW=290 LH=160
-im -size ${LW}x${LH} xc:none -font "$serif_bold" -pointsize 41 -kerning 1 -fill white \
+im -size ${LW}x${LH} xc:none -font "$serif_bold" -pointsize 36 -kerning 1 -fill white \
   -gravity center -annotate +0+6 'QUELLMAR' \
-  -stroke white -strokewidth 2 -draw 'line 40,44 122,44 line 168,44 250,44 line 40,118 250,118' \
-  -strokewidth 0 -draw 'polygon 145,32 157,44 145,56 133,44' \
-  -draw 'circle 36,44 39,44 circle 254,44 257,44 circle 126,44 128,44 circle 164,44 166,44' \
+  -stroke white -strokewidth 2 -draw 'line 56,48 128,48 line 162,48 234,48 line 70,112 220,112' \
+  -strokewidth 0 -draw 'polygon 145,37 156,48 145,59 134,48' \
+  -draw 'circle 52,48 55,48 circle 238,48 241,48 circle 130,48 132,48 circle 160,48 162,48' \
   "$tmp/logo-mask.png"
 im -size ${LW}x${LH} gradient:'#fff7c8'-'#b27514' \
   \( -size ${LW}x30 gradient:'rgba(255,255,255,0)'-'rgba(255,255,255,0.5)' -geometry +0+62 \) \
