@@ -10,11 +10,19 @@ const char* const kEmptyMessage = "Hãy nhập địa chỉ máy chủ, ví dụ
 const char* const kPortMessage = "Cổng máy chủ không hợp lệ: ";
 const char* const kHostMessage = "Địa chỉ máy chủ không hợp lệ: ";
 
-normalizedServer fail(std::string msg) { return {{}, {}, userError(std::move(msg))}; }
+normalizedServer fail(std::string msg) {
+  return {{}, {}, userError(std::move(msg))};
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isHex(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isHex(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;

@@ -10,8 +10,8 @@
 inline constexpr int kDefaultServerPort = 8080;
 
 struct normalizedServer {
-  std::string address;  // host ":" port; an IPv6 host in square brackets
-  std::string host;     // no port, no brackets, letter case as given
+  std::string address;       // host ":" port; an IPv6 host in square brackets
+  std::string host;          // no port, no brackets, letter case as given
   std::optional<error> err;  // a user error, with both texts empty
 };
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool isWindows(std::string_view platform) { return platform == "windows"; }
+bool isWindows(std::string_view platform) {
+  return platform == "windows";
+}
 
 bool isSep(std::string_view platform, char c) {
   return c == '/' || (c == '\\' && isWindows(platform));
@@ -107,9 +109,13 @@ std::string serverFromFiles(const std::vector<std::string>& candidates) {
   return {};
 }
 
-std::string serverFromFile() { return serverFromFiles(ownCandidates()); }
+std::string serverFromFile() {
+  return serverFromFiles(ownCandidates());
+}
 
-std::string applyServerFile(config& cfg) { return applyServerFile(cfg, ownCandidates()); }
+std::string applyServerFile(config& cfg) {
+  return applyServerFile(cfg, ownCandidates());
+}
 
 std::string applyServerFile(config& cfg, const std::vector<std::string>& candidates) {
   std::string s = serverFromFiles(candidates);

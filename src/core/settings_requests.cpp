@@ -45,11 +45,16 @@ response init(app& a, requestParams&) {
     c = a.cfg;
   }
   result r{
-      {"server", c.Server},       {"serverSource", a.serverSource},
-      {"username", c.Username},   {"remember", c.Remember},
-      {"fullscreen", c.Fullscreen}, {"quality", c.Quality},
-      {"display", c.Display},     {"closeOnPlay", c.CloseOnPlay},
-      {"version", std::string(kVersion)}, {"os", std::string("windows")},
+      {"server", c.Server},
+      {"serverSource", a.serverSource},
+      {"username", c.Username},
+      {"remember", c.Remember},
+      {"fullscreen", c.Fullscreen},
+      {"quality", c.Quality},
+      {"display", c.Display},
+      {"closeOnPlay", c.CloseOnPlay},
+      {"version", std::string(kVersion)},
+      {"os", std::string("windows")},
   };
   return {std::move(r), std::nullopt};
 }

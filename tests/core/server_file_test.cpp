@@ -46,7 +46,8 @@ TEST(ServerFile, PathFunctions) {
     EXPECT_EQ(pathParent(c.platform, c.path), c.parent);
     EXPECT_EQ(pathBase(c.platform, c.path), c.base);
   }
-  EXPECT_EQ(pathSplit("windows", "C:\\a/b"), std::make_pair(std::string("C:\\a/"), std::string("b")));
+  EXPECT_EQ(pathSplit("windows", "C:\\a/b"),
+            std::make_pair(std::string("C:\\a/"), std::string("b")));
   EXPECT_EQ(pathSplit("linux", "C:\\a"), std::make_pair(std::string(), std::string("C:\\a")));
 
   EXPECT_EQ(pathJoin("windows", "C:\\Games\\/", {"a", "b"}), "C:\\Games\\a\\b");
@@ -78,16 +79,19 @@ TEST(ServerFile, Candidates) {
       {"darwin",
        "/Applications/Launcher.APP/Contents/MacOS/launcher",
        {"/Applications/server.txt", "/Applications/Launcher.APP/Contents/Resources/server.txt"}},
-      {"darwin", "Launcher.app/Contents/MacOS/launcher",
+      {"darwin",
+       "Launcher.app/Contents/MacOS/launcher",
        {"server.txt", "Launcher.app/Contents/Resources/server.txt"}},
       {"darwin",
        "/Applications/Launcher.app/Contents/macos/launcher",
        {"/Applications/Launcher.app/Contents/macos/server.txt"}},
-      {"darwin", "/Applications/Launcher/Contents/MacOS/launcher",
+      {"darwin",
+       "/Applications/Launcher/Contents/MacOS/launcher",
        {"/Applications/Launcher/Contents/MacOS/server.txt"}},
       {"darwin", "/usr/local/bin/launcher", {"/usr/local/bin/server.txt"}},
       // The bundle rule is only for "darwin".
-      {"linux", "/Applications/Launcher.app/Contents/MacOS/launcher",
+      {"linux",
+       "/Applications/Launcher.app/Contents/MacOS/launcher",
        {"/Applications/Launcher.app/Contents/MacOS/server.txt"}},
   };
   for (const candCase& c : cases) {

@@ -52,11 +52,16 @@ TEST_F(SettingsRequests, InitReportsTheTenStartValues) {
   ASSERT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   const result want = {
-      {"server", std::string()},       {"serverSource", std::string()},
-      {"username", std::string()},     {"remember", false},
-      {"fullscreen", false},           {"quality", std::string("best")},
-      {"display", std::string("fit")}, {"closeOnPlay", true},
-      {"version", std::string("1.0.2")}, {"os", std::string("windows")},
+      {"server", std::string()},
+      {"serverSource", std::string()},
+      {"username", std::string()},
+      {"remember", false},
+      {"fullscreen", false},
+      {"quality", std::string("best")},
+      {"display", std::string("fit")},
+      {"closeOnPlay", true},
+      {"version", std::string("1.0.2")},
+      {"os", std::string("windows")},
   };
   EXPECT_EQ(*r.res, want);
 }
@@ -166,7 +171,7 @@ TEST_F(SettingsRequests, OpenChoosesTheServer) {
     std::string stored;   // cfg's Server
     std::string session;  // the logged-in server, or empty
     std::string params;
-    std::string want;     // the address opened, or empty for the error
+    std::string want;  // the address opened, or empty for the error
   };
   const openCase cases[] = {
       {"stored", "10.0.0.5:8080", "", R"({"what":"home"})", "http://10.0.0.5:8080/"},

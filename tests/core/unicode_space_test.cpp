@@ -31,12 +31,14 @@ TEST(UnicodeSpace, TableMatchesPropList) {
     std::string cps = line.substr(0, semi);
     auto dots = cps.find("..");
     unsigned long first = std::stoul(cps, nullptr, 16);
-    unsigned long last = dots == std::string::npos ? first : std::stoul(cps.substr(dots + 2), nullptr, 16);
+    unsigned long last =
+        dots == std::string::npos ? first : std::stoul(cps.substr(dots + 2), nullptr, 16);
     for (unsigned long c = first; c <= last; ++c) space[c] = true;
     ++ranges;
   }
   ASSERT_GT(ranges, 0);
-  for (char32_t c = 0; c < 0x110000; ++c) ASSERT_EQ(isUnicodeSpace(c), space[c]) << std::hex << uint32_t(c);
+  for (char32_t c = 0; c < 0x110000; ++c)
+    ASSERT_EQ(isUnicodeSpace(c), space[c]) << std::hex << uint32_t(c);
 }
 
 }  // namespace
