@@ -1,0 +1,19 @@
+// The launcher page as one self-contained document: the page text with each picture placeholder
+// replaced by the picture's data address.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The finished page. Built anew on each call; cannot fail.
+std::string pageHTML();
+
+// Base64 with the standard alphabet, padded with "=", without line breaks.
+std::string base64(std::string_view bytes);
+
+// One pass over `text`: wherever a pair's placeholder begins, its replacement is emitted instead.
+// Emitted text is never scanned again, so a replacement cannot itself be taken for a placeholder.
+std::string fillPlaceholders(std::string_view text,
+                             const std::vector<std::pair<std::string, std::string>>& pairs);
