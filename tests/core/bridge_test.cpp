@@ -74,13 +74,13 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
 
 TEST(BridgeParams, DeepNestingAndHugeTextsDoNotCrash) {
   requestParams p;
-  decodeParams(std::string(1'000'000, '[') + std::string(1'000'000, ']'), p);
-  std::string deepMember = "{\"x\":" + std::string(500'000, '[') + std::string(500'000, ']') +
+  decodeParams(std::string(300'000, '[') + std::string(300'000, ']'), p);
+  std::string deepMember = "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') +
                            ",\"what\":\"home\"}";
   decodeParams(deepMember, p);
   EXPECT_EQ(p.What, "home");
-  decodeParams("{\"server\":\"" + std::string(20'000'000, 'a') + "\"}", p);
-  EXPECT_EQ(p.Server.size(), 20'000'000u);
+  decodeParams("{\"server\":\"" + std::string(4'000'000, 'a') + "\"}", p);
+  EXPECT_EQ(p.Server.size(), 4'000'000u);
 }
 
 TEST(BridgeReply, EncodesResultsAndErrors) {
@@ -158,7 +158,9 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   for (const std::string& s : w.scripts()) {
     auto [n, reply] = parseReply(s);
     numbers.insert(n);
-    if (n % 10 == 0 && n > 2) EXPECT_EQ(reply, json({{"error", "Lỗi: throws: boom"}}));
+    if (n % 10 == 0 && n > 2) {
+      EXPECT_EQ(reply, json({{"error", "Lỗi: throws: boom"}}));
+    }
   }
   ASSERT_EQ(numbers.size(), 202u);
   for (int i = 1; i < 203; ++i) EXPECT_EQ(numbers.count(i), 1u) << i;

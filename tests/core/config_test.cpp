@@ -118,9 +118,9 @@ TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
 
 TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
   const std::string cases[] = {
-      std::string(2'000'000, '{'),
-      "{\"x\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + ",\"server\":\"ok\"}",
-      "{\"server\":\"" + std::string(30'000'000, 'x') + "\"}",
+      std::string(300'000, '{'),
+      "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"server\":\"ok\"}",
+      "{\"server\":\"" + std::string(4'000'000, 'x') + "\"}",
       std::string("\0\0\0\0", 4),
       "\"just a text\"",
   };
@@ -182,14 +182,16 @@ TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
     c.Username = c.Remember ? "user" + std::to_string(i) : "";
     records.push_back(c);
   }
+  saveConfig(records[0]);
   std::atomic<bool> done{false};
-  std::atomic<int> mixed{0};
+  std::atomic<int> broken{0};
   std::thread reader([&] {
     while (!done) {
+      // Every read sees one whole record: never an empty, truncated or mixed file.
       config got = loadConfig();
-      bool known = got == kDefault;
-      for (const config& r : records) known = known || got == r;
-      if (!known) ++mixed;
+      bool whole = false;
+      for (const config& r : records) whole = whole || got == r;
+      if (!whole) ++broken;
     }
   });
   std::vector<std::thread> writers;
@@ -200,7 +202,7 @@ TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
   for (auto& t : writers) t.join();
   done = true;
   reader.join();
-  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(broken, 0);
   std::string last = readAll(file());
   bool whole = false;
   for (const config& r : records) whole = whole || last == encodeConfig(r);

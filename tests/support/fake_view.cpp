@@ -19,20 +19,18 @@ std::optional<error> fakeView::Bind(const std::string& name, hostFunction fn) {
   return std::nullopt;
 }
 
+// Notified under the lock: a caller's thread must be done with the view once the lock is free, or
+// a test that ends right after the last reply would destroy it under the caller.
 void fakeView::Dispatch(std::function<void()> fn) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    queue_.push_back(std::move(fn));
-  }
+  std::lock_guard<std::mutex> lock(mu_);
+  queue_.push_back(std::move(fn));
   cv_.notify_all();
 }
 
 void fakeView::Eval(const std::string& script) {
   if (!onWindowThread()) throw std::logic_error("Eval off the window thread");
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    scripts_.push_back(script);
-  }
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_.push_back(script);
   cv_.notify_all();
 }
 

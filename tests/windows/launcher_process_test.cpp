@@ -1,0 +1,55 @@
+// Runs the real Quellmar.exe and looks at how its process ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "scoped_handle.h"
+#include "strconv.h"
+
+namespace {
+
+std::wstring exePath() {
+  std::wstring p = widen(QLM_EXE_PATH);
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  return p[0] == L'\\' ? L"Z:" + p : p;  // the build's Linux path, through Wine's Z: drive
+}
+
+struct ended {
+  DWORD code;
+  std::chrono::milliseconds took;
+};
+
+ended runLauncher(const std::wstring& args) {
+  std::wstring cmd = L"\"" + exePath() + L"\" " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  auto start = std::chrono::steady_clock::now();
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    throw std::runtime_error("CreateProcessW failed: " + std::to_string(GetLastError()));
+  scopedHandle process(pi.hProcess), thread(pi.hThread);
+  if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    throw std::runtime_error("the launcher did not end");
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return {code, std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)};
+}
+
+TEST(LauncherProcess, HelperWithNothingToBrandEndsAtOnceWithCodeZero) {
+  for (const wchar_t* args : {L"--game-window 0", L"--game-window -5", L"--game-window abc",
+                              L"--game-window \"12 \"", L"--game-window \"\"",
+                              L"--game-window 4294967297"}) {
+    ended e = runLauncher(args);
+    EXPECT_EQ(e.code, 0u) << narrow(args);
+    EXPECT_LT(e.took.count(), 5000) << narrow(args);
+  }
+}
+
+}  // namespace
