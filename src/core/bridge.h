@@ -42,12 +42,20 @@ struct requestParams {
 // Decodes a parameter text by the reader rules; text that is not well-formed JSON changes nothing.
 void decodeParams(std::string_view text, requestParams& p);
 
-// The platform calls commands make that tests replace.
+class httpClient;  // http.h
+
+// Whether the game window was seen, or the error that stopped the game from starting.
+using launchFn = std::function<outcome<bool>(const session& s, bool fullscreen,
+                                             const std::string& quality)>;
+
+// The platform calls commands make, set up once at start; tests replace them.
 struct services {
   std::function<void(const std::string&)> openBrowser;
   std::function<std::chrono::steady_clock::time_point()> now = [] {
     return std::chrono::steady_clock::now();
   };
+  std::shared_ptr<httpClient> http;  // the one client of the game server exchanges
+  launchFn launch;                   // starts the player and watches for its window
 };
 
 struct app {

@@ -1,0 +1,11 @@
+#include "browser_open.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include "strconv.h"
+
+void openBrowser(const std::string& address) {
+  ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}

@@ -1,0 +1,7 @@
+// Opening a web address with the player's default handler.
+#pragma once
+
+#include <string>
+
+// Does not wait for the browser; a failure is ignored.
+void openBrowser(const std::string& address);

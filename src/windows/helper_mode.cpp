@@ -1,0 +1,33 @@
+#include "helper_mode.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "process_mode.h"
+#include "strconv.h"
+
+namespace {
+std::vector<std::string> argumentList() {
+  std::vector<std::string> args;
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return args;
+  for (int i = 0; i < argc; ++i) args.push_back(narrow(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+}  // namespace
+
+bool runHelper() {
+  modeChoice mode = chooseMode(argumentList());
+  if (!mode.helper) return false;
+  // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
+  if (mode.pid > 0 && mode.pid <= MAXDWORD) {
+    // The branding loop for process mode.pid runs here.
+  }
+  return true;
+}

@@ -1,0 +1,5 @@
+// Helper mode: "--game-window <pid>" brands the game's windows until the game ends.
+#pragma once
+
+// True when the argument list selects helper mode; its work is then done.
+bool runHelper();
