@@ -1,0 +1,29 @@
+#include "dyn_calls.h"
+
+namespace dyn {
+namespace {
+// Only from the system folder, never from beside the executable or the current folder.
+FARPROC lookUp(const wchar_t* dll, const char* name) {
+  HMODULE m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return m ? GetProcAddress(m, name) : nullptr;
+}
+}  // namespace
+
+GetDpiForSystemFn GetDpiForSystem() {
+  static auto fn = reinterpret_cast<GetDpiForSystemFn>(lookUp(L"user32.dll", "GetDpiForSystem"));
+  return fn;
+}
+
+SetCurrentProcessExplicitAppUserModelIDFn SetCurrentProcessExplicitAppUserModelID() {
+  static auto fn = reinterpret_cast<SetCurrentProcessExplicitAppUserModelIDFn>(
+      lookUp(L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID"));
+  return fn;
+}
+
+SHGetPropertyStoreForWindowFn SHGetPropertyStoreForWindow() {
+  static auto fn = reinterpret_cast<SHGetPropertyStoreForWindowFn>(
+      lookUp(L"shell32.dll", "SHGetPropertyStoreForWindow"));
+  return fn;
+}
+
+}  // namespace dyn
