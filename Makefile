@@ -29,7 +29,7 @@ dist: deps
 bench: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
-	build/bench/bench/bridge_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	build/bench/bench/bridge_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 clean:
 	rm -rf build dist

@@ -151,7 +151,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
 
   for (int i = 3; i < 203; ++i) a.call(i, i % 10 == 0 ? "throws" : "fast", "{}");
   release = true;
-  ASSERT_TRUE(w.waitForScripts(202));
+  ASSERT_TRUE(w.waitForScripts(202)) << w.scripts().size() << " of 202 answered";
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing answered twice after
 
   std::multiset<int64_t> numbers;
