@@ -2,13 +2,13 @@
 SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows
 
-.PHONY: deps test dist bench fuzz clean $(addprefix test-,$(PRESETS)) test-page
+.PHONY: deps test dist bench fuzz clean $(addprefix test-,$(PRESETS)) test-page test-fuzz
 
 deps:
 	@scripts/install-deps.sh
 
 test: deps
-	@$(MAKE) --no-print-directory $(addprefix test-,$(PRESETS)) test-page
+	@$(MAKE) --no-print-directory $(addprefix test-,$(PRESETS)) test-page test-fuzz
 
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
@@ -18,6 +18,13 @@ $(addprefix test-,$(PRESETS)): test-%:
 # The page tests run once the page exists.
 test-page:
 	@if [ -f tests/page/package.json ]; then scripts/test-page.sh; fi
+
+# A short pass of every fuzz target; `make fuzz` runs each for a minute.
+test-fuzz:
+	scripts/fuzz.sh 10
+
+fuzz: deps
+	scripts/fuzz.sh $(or $(SECONDS_PER_TARGET),60)
 
 dist: deps
 	cmake --preset windows >/dev/null
