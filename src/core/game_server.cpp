@@ -1,0 +1,332 @@
+#include "game_server.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "http.h"
+#include "json_fields.h"
+#include "server_address.h"
+#include "unicode_lower.h"
+#include "utf8.h"
+
+namespace {
+
+constexpr int64_t kDefaultGamePort = 7210;
+constexpr int64_t kDefaultPolicyPort = 8843;
+const char* const kDefaultAssetsPath = "/cdn_rus/";
+const char* const kWrongCredentials = "Sai tài khoản hoặc mật khẩu";
+
+error noConnection(const std::string& address) {
+  return userError("Không kết nối được máy chủ " + address +
+                   ". Kiểm tra địa chỉ máy chủ và kết nối mạng.");
+}
+
+error notGameServer(const std::string& address, int status) {
+  return userError("Địa chỉ " + address + " không phải máy chủ Quellmar (HTTP " +
+                   std::to_string(status) + ").");
+}
+
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Reads the status document as a stream of events, so that nesting depth costs no stack and
+// every occurrence of a member is type-checked, duplicates included (the last one wins).
+class statusReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  statusDocument doc;
+
+  bool null() override { return value(kind::null); }
+  bool boolean(bool) override { return value(kind::other); }
+  bool number_integer(number_integer_t v) override { return integer(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > uint64_t(std::numeric_limits<int64_t>::max())) return value(kind::other);
+    return integer(int64_t(v));
+  }
+  // A fraction or an exponent, or a value beyond 64 bits.
+  bool number_float(number_float_t, const string_t&) override { return value(kind::other); }
+  bool string(string_t& s) override {
+    text_ = std::move(s);
+    return value(kind::text);
+  }
+  bool binary(binary_t&) override { return value(kind::other); }
+  bool start_object(std::size_t) override { return open(kind::object); }
+  bool start_array(std::size_t) override { return open(kind::array); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (skip_ > 0) return true;
+    field_ = member::unknown;
+    if (where_ == place::document) {
+      const std::pair<const char*, member> names[] = {
+          {"online", member::online},         {"name", member::name},
+          {"gamePort", member::gamePort},     {"policyPort", member::policyPort},
+          {"assetsPath", member::assetsPath}, {"servers", member::servers}};
+      for (auto& [n, m] : names)
+        if (equalFoldAscii(n, k)) field_ = m;
+    } else if (where_ == place::element) {
+      if (equalFoldAscii("name", k)) field_ = member::serverName;
+      if (equalFoldAscii("state", k)) field_ = member::serverState;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class kind { null, integer, text, object, array, other };
+  enum class place { start, document, servers, element, done };
+  enum class member {
+    unknown,
+    online,
+    name,
+    gamePort,
+    policyPort,
+    assetsPath,
+    servers,
+    serverName,
+    serverState
+  };
+
+  bool integer(int64_t v) {
+    int_ = v;
+    return value(kind::integer);
+  }
+
+  // A scalar value, or the start of a container (then open() has already been told).
+  bool value(kind k) {
+    if (skip_ > 0) return true;
+    switch (where_) {
+      case place::start:
+        if (k != kind::null) return false;  // a top-level null reads as an empty object
+        where_ = place::done;
+        return true;
+      case place::servers:
+        if (k != kind::null) return false;  // elements are objects; null is an empty one
+        addServer();
+        return true;
+      case place::document:
+      case place::element:
+        return assign(k);
+      case place::done:
+        return false;
+    }
+    return false;
+  }
+
+  bool assign(kind k) {
+    if (field_ == member::unknown) return true;
+    if (k == kind::null) return true;  // null keeps the field
+    switch (field_) {
+      case member::online:
+      case member::gamePort:
+      case member::policyPort: {
+        if (k != kind::integer) return false;
+        int64_t& f = field_ == member::online     ? doc.online
+                     : field_ == member::gamePort ? doc.gamePort
+                                                  : doc.policyPort;
+        f = int_;
+        return true;
+      }
+      case member::name:
+      case member::assetsPath:
+      case member::serverName:
+      case member::serverState: {
+        if (k != kind::text) return false;
+        if (field_ == member::name) doc.name = std::move(text_);
+        if (field_ == member::assetsPath) doc.assetsPath = std::move(text_);
+        if (field_ == member::serverName && first_) first_->first = std::move(text_);
+        if (field_ == member::serverState && first_) first_->second = std::move(text_);
+        return true;
+      }
+      default:
+        return false;  // "servers" as a scalar
+    }
+  }
+
+  void addServer() {
+    ++count_;
+    if (count_ == 1) servers_.emplace_back();
+    first_ = count_ == 1 ? &servers_.back() : nullptr;
+  }
+
+  bool open(kind k) {
+    if (skip_ > 0) {
+      ++skip_;
+      return true;
+    }
+    switch (where_) {
+      case place::start:
+        if (k != kind::object) return false;
+        where_ = place::document;
+        return true;
+      case place::document:
+        if (field_ == member::unknown) {
+          skip_ = 1;
+          return true;
+        }
+        if (field_ != member::servers || k != kind::array) return false;
+        // A later "servers" replaces an earlier one.
+        servers_.clear();
+        count_ = 0;
+        where_ = place::servers;
+        return true;
+      case place::servers:
+        if (k != kind::object) return false;
+        addServer();
+        where_ = place::element;
+        field_ = member::unknown;
+        return true;
+      case place::element:
+        if (field_ != member::unknown) return false;
+        skip_ = 1;
+        return true;
+      case place::done:
+        return false;
+    }
+    return false;
+  }
+
+  bool close() {
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    switch (where_) {
+      case place::document:
+        where_ = place::done;
+        finish();
+        return true;
+      case place::servers:
+        where_ = place::document;
+        field_ = member::unknown;
+        return true;
+      case place::element:
+        where_ = place::servers;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void finish() {
+    doc.hasServer = !servers_.empty();
+    if (doc.hasServer) {
+      doc.serverName = servers_.front().first;
+      doc.serverState = servers_.front().second;
+    }
+  }
+
+  place where_ = place::start;
+  member field_ = member::unknown;
+  int skip_ = 0;
+  int64_t int_ = 0;
+  std::string text_;
+  std::vector<std::pair<std::string, std::string>> servers_;  // {name, state}, the first only
+  std::pair<std::string, std::string>* first_ = nullptr;
+  size_t count_ = 0;
+};
+
+bool safeAssetsPath(const std::string& p) {
+  if (p.empty() || p[0] != '/') return false;
+  return p.find_first_of(" \"'\\?#") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<statusDocument> decodeStatusDocument(std::string_view body) {
+  statusReader reader;
+  // Invalid UTF-8 inside strings reads as U+FFFD, as in every other reader of the launcher.
+  std::string clean = toValidUtf8(body);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return std::nullopt;
+  return std::move(reader.doc);
+}
+
+serverInfo makeServerInfo(const std::string& address, const std::string& host,
+                          const statusDocument& doc) {
+  serverInfo s;
+  s.Server = address;
+  s.Base = "http://" + address;
+  s.Host = host;
+  s.GamePort = doc.gamePort;
+  s.PolicyPort = doc.policyPort;
+  s.AssetsPath = doc.assetsPath;
+  s.Online = doc.online;
+  s.Name = doc.name;
+  if (doc.hasServer) {
+    s.State = doc.serverState;
+    s.Name = doc.serverName;
+  }
+  if (s.GamePort < 1 || s.GamePort > 65535) s.GamePort = kDefaultGamePort;
+  if (s.PolicyPort < 1 || s.PolicyPort > 65535) s.PolicyPort = kDefaultPolicyPort;
+  if (!safeAssetsPath(s.AssetsPath)) s.AssetsPath = kDefaultAssetsPath;
+  if (s.AssetsPath.back() != '/') s.AssetsPath += '/';
+  return s;
+}
+
+outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server) {
+  normalizedServer n = normalizeServer(server);
+  if (n.err) return outcome<serverInfo>::fail(*n.err);
+  if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
+
+  outcome<httpResponse> r = http->exchange({"GET", "http://" + n.address + "/web/status", "", ""});
+  if (!r) return outcome<serverInfo>::fail(noConnection(n.address));
+  const httpResponse& res = *r.value;
+  if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
+  std::optional<statusDocument> doc = decodeStatusDocument(res.body);
+  if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
+  return outcome<serverInfo>::ok(makeServerInfo(n.address, n.host, *doc));
+}
+
+loginReply decodeLoginReply(std::string_view body) {
+  loginReply r;
+  decodeFields(
+      body, {{"ok", &r.ok}, {"username", &r.username}, {"token", &r.token}, {"error", &r.error}});
+  return r;
+}
+
+std::string loginRequestBody(const std::string& username, const std::string& password) {
+  nlohmann::json body = {{"username", username}, {"password", password}};
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username) {
+  if (status == 200 && reply.ok && !reply.token.empty()) {
+    std::string name = reply.username.empty() ? toLowerUnicode(username) : reply.username;
+    return outcome<loginGrant>::ok({std::move(name), reply.token});
+  }
+  if (status == 429)
+    return outcome<loginGrant>::fail(
+        userError("Bạn đã thử đăng nhập quá nhiều lần. Vui lòng đợi một phút rồi thử lại."));
+  if (status == 409)
+    return outcome<loginGrant>::fail(
+        userError("Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau."));
+  if (reply.error == kWrongCredentials)
+    return outcome<loginGrant>::fail(userError(std::string(kWrongCredentials) + "."));
+  if (!reply.error.empty()) return outcome<loginGrant>::fail(userError(reply.error));
+  return outcome<loginGrant>::fail(
+      userError("Máy chủ trả lỗi HTTP " + std::to_string(status) + " khi đăng nhập."));
+}
+
+outcome<loginGrant> apiLogin(httpClient* http, const std::string& username,
+                             const std::string& password, const serverInfo& info) {
+  if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
+  httpRequest req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
+                  "application/json; charset=utf-8"};
+  outcome<httpResponse> r = http->exchange(req);
+  if (!r) return outcome<loginGrant>::fail(noConnection(info.Server));
+  return decideLogin(r.value->status, decodeLoginReply(r.value->body), username);
+}

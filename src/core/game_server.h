@@ -1,0 +1,62 @@
+// The two exchanges with a game server: the status query and the login request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+#include "session.h"
+
+class httpClient;
+
+// What a status answer's body says, as read by the strict rules: member names matched without
+// regard to ASCII case, unknown members ignored, null keeps a field, and any member of the wrong
+// type makes the whole document unreadable.
+struct statusDocument {
+  int64_t online = 0;
+  std::string name;
+  int64_t gamePort = 0;
+  int64_t policyPort = 0;
+  std::string assetsPath;
+  bool hasServer = false;  // "servers" had at least one element; only the first is kept
+  std::string serverName;
+  std::string serverState;
+};
+
+// None when the body is empty, not JSON, has more than white space after the value, is neither
+// an object nor null, or holds a member that does not fit its field.
+std::optional<statusDocument> decodeStatusDocument(std::string_view body);
+
+// The record for a normalised address and a decoded document, with ports and asset path made safe.
+serverInfo makeServerInfo(const std::string& address, const std::string& host,
+                          const statusDocument& doc);
+
+// Asks server (as typed or stored) for "/web/status". Fails only with user errors.
+outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server);
+
+// A login answer, read leniently: whatever cannot be read counts as absent.
+struct loginReply {
+  bool ok = false;
+  std::string username;
+  std::string token;
+  std::string error;
+};
+
+loginReply decodeLoginReply(std::string_view body);
+
+// The request body: one object with the two texts.
+std::string loginRequestBody(const std::string& username, const std::string& password);
+
+struct loginGrant {
+  std::string username;  // as the server spells it, or the given name in lower case
+  std::string token;
+};
+
+// The decision on an answer to "/api/login".
+outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username);
+
+// Posts the account name and password to info.Base + "/api/login". Fails only with user errors.
+outcome<loginGrant> apiLogin(httpClient* http, const std::string& username,
+                             const std::string& password, const serverInfo& info);
