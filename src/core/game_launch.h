@@ -1,0 +1,93 @@
+// Starting the game: the player's window size and command line, the start of the player and the
+// watch for its window, and the close of the launcher after a play. The Windows calls sit behind
+// `launchOps` and `playerProcess`; everything here runs natively in tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "session.h"
+#include "view.h"
+
+// The primary display's work area in device-independent units, and the scale (system DPI / 96).
+struct workAreaInfo {
+  double width = 0;
+  double height = 0;
+  double scale = 1;
+};
+
+// The work area of a rectangle of that many pixels at that DPI; a failed query passes 0 × 0.
+workAreaInfo scaledWorkArea(int32_t widthPx, int32_t heightPx, int dpi);
+
+struct gameWindowSize {
+  int width = 1400;
+  int height = 800;
+  bool shrunk = false;
+
+  bool operator==(const gameWindowSize&) const = default;
+};
+
+// The largest whole multiple of 1400 × 800 that fits the work area less a margin, or what room
+// there is within 640 × 400 .. 1400 × 800, marked shrunk.
+gameWindowSize windowSize(const workAreaInfo& area);
+
+// The token as one URL path segment: letters, digits and "-._~$&+:=@" kept, every other byte
+// as %XX with upper-case hex.
+std::string escapePathSegment(std::string_view token);
+
+// The player's argument list: 31 arguments in a window, 32 in full screen.
+std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std::string& quality,
+                                    const gameWindowSize& size);
+
+// The last n lines of the text, trimmed; the last n lines of a file, or empty when it cannot be
+// read.
+std::string tailText(std::string_view text, std::size_t n);
+std::string tail(const std::string& path, std::size_t n);
+
+// A started player as the watch sees it. waitExit and windowShown may run on different threads
+// at the same time.
+class playerProcess {
+ public:
+  virtual ~playerProcess() = default;
+  virtual uint32_t pid() const = 0;
+  // Blocks until the player ends: its exit code, or none when waiting failed.
+  virtual std::optional<uint32_t> waitExit() = 0;
+  // Whether a game window of the player is on screen now.
+  virtual bool windowShown() = 0;
+};
+
+// The platform's part of a launch.
+struct launchOps {
+  // The player program, or the user error that says it is missing.
+  std::function<outcome<std::string>()> gameExecutable;
+  std::function<gameWindowSize()> windowSize;
+  // Where the player's output goes.
+  std::function<std::string()> logPath;
+  // Starts the player in its own folder with its output in the log (discarded when the log
+  // cannot be opened); the error carries the system's reason.
+  std::function<outcome<std::shared_ptr<playerProcess>>(
+      const std::string& exe, const std::vector<std::string>& args, const std::string& log)>
+      startPlayer;
+  // Starts the branding helper for the player; failures are ignored.
+  std::function<void(uint32_t pid)> startHelper;
+};
+
+struct watchTiming {
+  std::chrono::milliseconds tick{200};
+  std::chrono::milliseconds deadline{25000};
+};
+
+// Starts the player and the helper, then watches until the window shows (true), the deadline
+// passes (false) or the player ends first (a user error with its exit code and last log lines).
+outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
+                         const std::string& quality, watchTiming timing = {});
+
+// After the delay, on a thread of its own, has the window thread run Terminate. Never cancelled.
+void startCloseTimer(view& w, std::chrono::milliseconds delay);

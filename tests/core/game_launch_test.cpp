@@ -1,0 +1,400 @@
+#include "game_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_view.h"
+#include "platform.h"
+#include "test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_ = std::chrono::steady_clock;
+
+// ---- window size ----
+
+TEST(WindowSize, WorkAreaTable) {
+  struct row {
+    int32_t w, h;
+    int dpi;
+    gameWindowSize want;
+  } rows[] = {
+      {1920, 1040, 96, {1400, 800, false}},
+      {1920, 1040, 144, {1400, 800, false}},
+      {3840, 2120, 96, {2800, 1600, false}},
+      {3840, 2088, 144, {2800, 1600, false}},
+      {1424, 848, 96, {1400, 800, false}},
+      {1423, 848, 96, {1399, 800, true}},
+      {1366, 728, 96, {1342, 680, true}},
+      {600, 400, 96, {640, 400, true}},  // larger than the work area
+      {0, 0, 96, {1400, 800, false}},    // the query failed
+      {0, 0, 144, {1400, 800, false}},
+      {-1920, 1040, 96, {1400, 800, false}},
+      // Factor 1 at 120 DPI with a margin that is not whole in pixels: 1816 × 1010 -> 1786 × 950.
+      {1816, 1010, 120, {1400, 800, false}},
+      // Wide but low: the height decides.
+      {7680, 848, 96, {1400, 800, false}},
+      {7680, 847, 96, {1400, 799, true}},
+      // Tall but narrow: the width decides.
+      {1400, 4000, 96, {1376, 800, true}},
+      // Huge: a shrunk window never goes below 640 × 400 nor beyond 1400 × 800.
+      {100, 100, 96, {640, 400, true}},
+      {5000, 700, 96, {1400, 652, true}},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(windowSize(scaledWorkArea(r.w, r.h, r.dpi)), r.want)
+        << r.w << " x " << r.h << " at " << r.dpi;
+  }
+}
+
+TEST(WindowSize, ScaleBelowOneCountsAsOneAndNonsenseFallsBack) {
+  EXPECT_EQ(windowSize({1920, 1040, 0.5}), (gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(windowSize({1366, 728, 0}), (gameWindowSize{1342, 680, true}));
+  EXPECT_EQ(windowSize({std::nan(""), 1040, 1}), (gameWindowSize{1400, 800, false}));
+  // The largest rectangle a work area can describe still gives a defined size.
+  auto huge = windowSize(scaledWorkArea(INT32_MAX, INT32_MAX, 96));
+  EXPECT_FALSE(huge.shrunk);
+  EXPECT_GT(huge.width, 1400);
+  EXPECT_EQ(huge.width / 1400 * 800, huge.height);
+}
+
+// ---- command line ----
+
+session sampleSession() {
+  session s;
+  s.info.Server = "game.example:8080";
+  s.info.Base = "http://game.example:8080";
+  s.info.Host = "game.example";
+  s.info.GamePort = 7210;
+  s.info.PolicyPort = 8843;
+  s.info.AssetsPath = "/assets/";
+  s.username = "Nguyễn Văn A";
+  s.token = "ab/c d";
+  return s;
+}
+
+TEST(RuffleArgs, WindowedListInOrder) {
+  auto args = ruffleArgs(sampleSession(), false, "high", {1400, 800, false});
+  const std::string P = "http://game.example:8080/assets/k/ab%2Fc%20d/";
+  const std::vector<std::string> want = {"--tcp-connections",
+                                         "allow",
+                                         "--load-behavior",
+                                         "streaming",
+                                         "--quality",
+                                         "high",
+                                         "--no-gui",
+                                         "--width",
+                                         "1400",
+                                         "--height",
+                                         "800",
+                                         "--scale",
+                                         "show-all",
+                                         "--force-scale",
+                                         "--letterbox",
+                                         "on",
+                                         "-Pserverip=game.example",
+                                         "-Pserverport=7210",
+                                         "-Ppolicyfileport=8843",
+                                         "-Pgamepath=" + P,
+                                         "-Prespath=" + P + "Resource/",
+                                         "-Pusername=Nguyễn Văn A",
+                                         "-Ptime=0",
+                                         "-Pfcm=0",
+                                         "-Ptoken=ab/c d",
+                                         "-Psource=NULL",
+                                         "-Pregdate=0",
+                                         "-Pservername=Quellmar",
+                                         "-Pphoneprize=2",
+                                         "-Pusertype=infinity",
+                                         P + "Game/Client.swf"};
+  EXPECT_EQ(args, want);
+}
+
+TEST(RuffleArgs, ScaleModeSizeAndFullScreenFlag) {
+  struct row {
+    bool fullscreen;
+    gameWindowSize size;
+    const char* scale;
+  } rows[] = {
+      {false, {1400, 800, false}, "show-all"}, {false, {2800, 1600, false}, "show-all"},
+      {false, {1342, 680, true}, "no-scale"},  {true, {1342, 680, true}, "show-all"},
+      {true, {2800, 1600, false}, "show-all"},
+  };
+  for (const row& r : rows) {
+    auto args = ruffleArgs(sampleSession(), r.fullscreen, "best", r.size);
+    SCOPED_TRACE(r.scale + std::string(r.fullscreen ? " full screen" : " windowed"));
+    ASSERT_EQ(args.size(), r.fullscreen ? 32u : 31u);
+    EXPECT_EQ(args[8], std::to_string(r.size.width));
+    EXPECT_EQ(args[10], std::to_string(r.size.height));
+    EXPECT_EQ(args[12], r.scale);
+    EXPECT_EQ(args[16], r.fullscreen ? "--fullscreen" : "-Pserverip=game.example");
+    EXPECT_EQ(args.back().substr(args.back().size() - 15), "Game/Client.swf");
+  }
+}
+
+TEST(RuffleArgs, TokenEscapedAsOnePathSegment) {
+  struct row {
+    std::string token, escaped;
+  } rows[] = {
+      {"AZaz09-._~$&+:=@", "AZaz09-._~$&+:=@"},
+      {"/;,? %!'()*", "%2F%3B%2C%3F%20%25%21%27%28%29%2A"},
+      {"\"#<>[]\\^`{|}", "%22%23%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
+      {"ế", "%E1%BA%BF"},
+      {std::string("a\0b\x7f\xff", 5), "a%00b%7F%FF"},
+      {"", ""},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(escapePathSegment(r.token), r.escaped) << r.token;
+    session s = sampleSession();
+    s.token = r.token;
+    auto args = ruffleArgs(s, false, "best", {});
+    const std::string P = "http://game.example:8080/assets/k/" + r.escaped + "/";
+    EXPECT_EQ(args[19], "-Pgamepath=" + P);
+    EXPECT_EQ(args[20], "-Prespath=" + P + "Resource/");
+    EXPECT_EQ(args[24], "-Ptoken=" + r.token);
+    EXPECT_EQ(args[30], P + "Game/Client.swf");
+  }
+}
+
+// ---- tail ----
+
+TEST(Tail, LastLinesTrimmed) {
+  struct row {
+    std::string text, want;
+  } rows[] = {
+      {"", ""},
+      {" \n\t\n", ""},
+      {"one", "one"},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "8\n9\n10"},
+      {"a\nb\nc\n\n\n  \n", "a\nb\nc"},    // blank lines at the end go first
+      {"a\r\nb\r\nc\r\n", "a\r\nb\r\nc"},  // a carriage return stays with its line
+      {"x\n\ny\n", "x\n\ny"},
+      {"a\nb\nc\n   d  \n", "b\nc\n   d"},
+      {"a\nb\n\u00a0\u3000\n", "a\nb"},  // Unicode white space is trimmed too
+  };
+  for (const row& r : rows) EXPECT_EQ(tailText(r.text, 3), r.want) << r.text;
+}
+
+TEST(Tail, ReadsTheFileAndGivesNothingWhenItCannot) {
+  tempDir dir;
+  writeAll(dir.path() / "ruffle.log", "l1\nl2\nl3\nl4\n");
+  EXPECT_EQ(tail((dir.path() / "ruffle.log").string(), 3), "l2\nl3\nl4");
+  EXPECT_EQ(tail((dir.path() / "missing.log").string(), 3), "");
+  EXPECT_EQ(tail(dir.str(), 3), "");
+}
+
+// ---- start and watch ----
+
+// A player that shows its window at a chosen moment and ends when told.
+class fakePlayer : public playerProcess {
+ public:
+  uint32_t pid() const override { return 4242; }
+  std::optional<uint32_t> waitExit() override {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return ended_; });
+    return code_;
+  }
+  bool windowShown() override {
+    std::lock_guard lock(mu_);
+    checks.push_back(clock_::now());
+    if (checks.size() <= slowChecks) std::this_thread::sleep_for(checkTime);
+    return shownAt && clock_::now() >= *shownAt;
+  }
+  void end(std::optional<uint32_t> code) {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    code_ = code;
+    cv_.notify_all();
+  }
+
+  std::optional<clock_::time_point> shownAt;
+  size_t slowChecks = 0;
+  std::chrono::milliseconds checkTime{0};
+  std::vector<clock_::time_point> checks;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ended_ = false;
+  std::optional<uint32_t> code_;
+};
+
+class Launch : public ::testing::Test {
+ protected:
+  tempDir dir;
+  std::shared_ptr<fakePlayer> player = std::make_shared<fakePlayer>();
+  std::vector<std::string> events;
+  std::vector<std::string> startedArgs;
+  launchOps ops;
+  watchTiming fast{50ms, 1000ms};
+
+  Launch() {
+    ops.gameExecutable = [this] {
+      events.push_back("exe");
+      return outcome<std::string>::ok("C:\\Games\\ruffle.exe");
+    };
+    ops.windowSize = [] { return gameWindowSize{1342, 680, true}; };
+    ops.logPath = [this] { return (dir.path() / "ruffle.log").string(); };
+    ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& log) {
+      events.push_back("start " + exe + " " + log);
+      startedArgs = args;
+      return outcome<std::shared_ptr<playerProcess>>::ok(player);
+    };
+    ops.startHelper = [this](uint32_t pid) {
+      events.push_back("helper " + std::to_string(pid) + " after " +
+                       std::to_string(player->checks.size()) + " checks");
+    };
+  }
+  // The waiting thread must end before the test's objects go.
+  ~Launch() override { player->end(0); }
+
+  std::string log() const { return (dir.path() / "ruffle.log").string(); }
+};
+
+TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
+  auto start = clock_::now();
+  player->shownAt = start + 120ms;
+  auto r = launchGame(ops, sampleSession(), false, "medium", fast);
+  auto took = clock_::now() - start;
+  ASSERT_FALSE(r.err);
+  EXPECT_TRUE(*r.value);
+  // Ticks at 50, 100 and 150 ms: the window counts from the third on.
+  ASSERT_EQ(player->checks.size(), 3u);
+  EXPECT_GE(player->checks[0] - start, 50ms);
+  EXPECT_GE(took, 150ms);
+  EXPECT_LT(took, 800ms);
+
+  EXPECT_EQ(events, (std::vector<std::string>{"exe", "start C:\\Games\\ruffle.exe " + log(),
+                                              "helper 4242 after 0 checks"}));
+  EXPECT_EQ(startedArgs, ruffleArgs(sampleSession(), false, "medium", {1342, 680, true}));
+}
+
+TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
+  player->shownAt = clock_::now();
+  auto start = clock_::now();
+  auto r = launchGame(ops, sampleSession(), true, "best", {200ms, 5000ms});
+  ASSERT_FALSE(r.err);
+  EXPECT_TRUE(*r.value);
+  ASSERT_EQ(player->checks.size(), 1u);
+  EXPECT_GE(player->checks[0] - start, 200ms);
+  EXPECT_EQ(startedArgs.size(), 32u);
+}
+
+TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
+  auto start = clock_::now();
+  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 400ms});
+  auto took = clock_::now() - start;
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  EXPECT_GE(took, 400ms);
+  EXPECT_LT(took, 1000ms);
+  EXPECT_GE(player->checks.size(), 6u);
+  EXPECT_LE(player->checks.size(), 8u);
+}
+
+TEST_F(Launch, TicksMissedDuringSlowChecksAreDropped) {
+  player->slowChecks = 2;  // the first two checks span four ticks each
+  player->checkTime = 200ms;
+  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 800ms});
+  ASSERT_FALSE(r.err);
+  // Once checks are quick again, at most one waiting tick is taken at once; queued ticks would
+  // show as a burst of checks right after one another.
+  ASSERT_GE(player->checks.size(), 5u);
+  int shortInARow = 0;
+  for (size_t k = 1; k < player->checks.size(); ++k) {
+    bool isShort = player->checks[k] - player->checks[k - 1] < 25ms;
+    shortInARow = isShort ? shortInARow + 1 : 0;
+    EXPECT_LT(shortInARow, 2) << "check " << k;
+  }
+  EXPECT_LE(player->checks.size(), 12u);
+}
+
+TEST_F(Launch, EarlyExitMessages) {
+  struct row {
+    std::optional<uint32_t> code;
+    std::string log;
+    bool writeLog;
+    std::string want;
+  } rows[] = {
+      {0, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 0)."},
+      {0xC0000005u, "", true, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477)."},
+      {std::nullopt, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 0)."},
+      {0xFFFFFFFFu, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 4294967295)."},
+      {1, "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nERROR: bad movie\n\n", true,
+       "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nl8\nl9\nERROR: bad movie"},
+      {2, "  only line  ", true, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 2).\nonly line"},
+  };
+  for (const row& r : rows) {
+    auto p = std::make_shared<fakePlayer>();
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+      if (r.writeLog)
+        writeAll(log(), r.log);
+      else
+        std::filesystem::remove(log());
+      p->end(r.code);
+      return outcome<std::shared_ptr<playerProcess>>::ok(p);
+    };
+    auto start = clock_::now();
+    auto res = launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
+    ASSERT_TRUE(res.err) << r.want;
+    EXPECT_TRUE(res.err->isUser());
+    EXPECT_EQ(res.err->text(), r.want);
+    EXPECT_LT(clock_::now() - start, 1000ms);
+  }
+}
+
+TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {
+  std::thread ender([&] {
+    std::this_thread::sleep_for(180ms);
+    player->end(0xC0000005u);
+  });
+  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
+  ender.join();
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477).");
+  EXPECT_GE(player->checks.size(), 2u);
+}
+
+TEST_F(Launch, MissingPlayerStartsNothing) {
+  const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
+  ops.gameExecutable = [&] { return outcome<std::string>::fail(userError(missing)); };
+  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError(missing));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Launch, FailedStartIsAUserErrorWithTheReasonAndNoHelper) {
+  ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
+    return outcome<std::shared_ptr<playerProcess>>::fail(error::other("Access is denied. (5)"));
+  };
+  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError("Không mở được Ruffle: Access is denied. (5)"));
+  EXPECT_EQ(events, std::vector<std::string>{"exe"});
+}
+
+// ---- close timer ----
+
+TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
+  fakeView w;  // Terminate throws off its window thread
+  auto start = clock_::now();
+  startCloseTimer(w, 300ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(w.terminated());
+  while (!w.terminated() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(w.terminated());
+  EXPECT_GE(clock_::now() - start, 300ms);
+}
+
+}  // namespace
