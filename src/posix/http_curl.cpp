@@ -66,8 +66,8 @@ class curlClient : public httpClient {
     std::string type =
         req.contentType.empty() ? "Content-Type:" : "Content-Type: " + req.contentType;
     headers.reset(curl_slist_append(nullptr, "Expect:"));
-    if (headers)
-      if (curl_slist* more = curl_slist_append(headers.get(), type.c_str())) headers.reset(more);
+    // Appending to a list gives back the same list, which stays owned by `headers`.
+    if (headers) curl_slist_append(headers.get(), type.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode rc = curl_easy_perform(c);
