@@ -1,0 +1,27 @@
+// Size, place and browser folder of the launcher window: the arithmetic, kept free of Windows.
+#pragma once
+
+#include <string>
+
+struct windowSize {
+  int width;
+  int height;
+  bool operator==(const windowSize&) const = default;
+};
+
+// The 940 x 600 client area at the given DPI, multiplied before dividing, remainders dropped.
+windowSize scaledClientSize(int dpi);
+
+struct windowOrigin {
+  int x;
+  int y;
+  bool operator==(const windowOrigin&) const = default;
+};
+
+// Top-left corner that centres a window of `outer` size on a screen of the given size, halves
+// rounded down (towards minus infinity when the window is larger than the screen).
+windowOrigin centredOrigin(int screenWidth, int screenHeight, windowSize outer);
+
+// The browser's user-data folder: LOCALAPPDATA\Quellmar\WebView2, or inside the settings folder
+// when LOCALAPPDATA is empty.
+std::string browserDataDir(const std::string& localAppData, const std::string& settingsDir);

@@ -1,0 +1,141 @@
+#include "page_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
+  struct {
+    const char* json;
+    std::optional<pageCall> want;
+  } cases[] = {
+      {R"(["qlmCall",7,"init","{}"])", pageCall{"qlmCall", 7, "init", "{}"}},
+      {R"(["qlmCall",-3,"","x"])", pageCall{"qlmCall", -3, "", "x"}},
+      {R"(["qlmCall",5.0,"a","b"])", pageCall{"qlmCall", 5, "a", "b"}},  // a script number
+      {R"(["qlmCall",1e3,"a","b"])", pageCall{"qlmCall", 1000, "a", "b"}},
+      {R"(["qlmCall",9223372036854775807,"a","b"])",
+       pageCall{"qlmCall", std::numeric_limits<int64_t>::max(), "a", "b"}},
+      {R"(["qlmCall",-9223372036854775808,"a","b"])",
+       pageCall{"qlmCall", std::numeric_limits<int64_t>::min(), "a", "b"}},
+      {R"(["qlmCall",1,"Lỗi \"x\"\n","{\"a\":1}"])",
+       pageCall{"qlmCall", 1, "Lỗi \"x\"\n", "{\"a\":1}"}},
+      // Not a whole number, or out of range.
+      {R"(["qlmCall",1.5,"a","b"])", std::nullopt},
+      {R"(["qlmCall",9223372036854775808,"a","b"])", std::nullopt},
+      {R"(["qlmCall",1e300,"a","b"])", std::nullopt},
+      {R"(["qlmCall","7","a","b"])", std::nullopt},
+      {R"(["qlmCall",true,"a","b"])", std::nullopt},
+      {R"(["qlmCall",null,"a","b"])", std::nullopt},
+      // Method or parameters not texts.
+      {R"(["qlmCall",1,2,"b"])", std::nullopt},
+      {R"(["qlmCall",1,"a",{}])", std::nullopt},
+      {R"(["qlmCall",1,"a",null])", std::nullopt},
+      // Two or four arguments.
+      {R"(["qlmCall",1,"a"])", std::nullopt},
+      {R"(["qlmCall",1,"a","b","c"])", std::nullopt},
+      // Not our message shape at all.
+      {R"([1,"a","b"])", std::nullopt},
+      {R"({"0":"qlmCall","1":1,"2":"a","3":"b"})", std::nullopt},
+      {R"("qlmCall")", std::nullopt},
+      {R"(["qlmCall",1,"a","b")", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (auto& c : cases) EXPECT_EQ(decodeCall(c.json), c.want) << c.json;
+}
+
+TEST(PageChannel, BindingScriptQuotesTheName) {
+  std::string s = bindingScript("qlm\"Call");
+  EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
+  EXPECT_NE(s.find("chrome.webview"), std::string::npos);
+}
+
+namespace {
+// The launcher's road: SetHtml, its navigation starts, the page's script sends before the load
+// completes, the load completes with whatever source the browser reports.
+pageGuard loaded(const std::string& source, uint64_t id = 1) {
+  pageGuard g;
+  g.ownNavigationRequested();
+  EXPECT_TRUE(g.navigationStarting(id));
+  EXPECT_TRUE(g.navigationCompleted(id, true, source).empty());
+  return g;
+}
+}  // namespace
+
+TEST(PageChannel, OnlyTheSetHtmlNavigationProceeds) {
+  pageGuard g;
+  EXPECT_FALSE(g.navigationStarting(1));  // nothing asked for: a link, a drop, a script
+  g.ownNavigationRequested();
+  EXPECT_TRUE(g.navigationStarting(2));
+  EXPECT_TRUE(g.navigationStarting(2));   // a redirect keeps its id
+  EXPECT_FALSE(g.navigationStarting(3));  // one request lets one navigation through
+  g.navigationCompleted(2, true, "about:blank");
+  EXPECT_FALSE(g.navigationStarting(4));
+  EXPECT_FALSE(g.navigationStarting(2));  // an old id is not a pass once its load is over
+}
+
+TEST(PageChannel, FailedSetHtmlLeavesNoPassForTheNextNavigation) {
+  pageGuard g;
+  g.ownNavigationRequested();
+  g.ownNavigationFailed();
+  EXPECT_FALSE(g.navigationStarting(1));
+  g.ownNavigationFailed();  // more failures than requests change nothing
+  g.ownNavigationRequested();
+  EXPECT_TRUE(g.navigationStarting(2));
+}
+
+TEST(PageChannel, MessagesCountOnlyFromTheRecordedSource) {
+  // The source is whatever the browser reported, not a fixed address.
+  for (const char* source : {"about:blank", "data:text/html,x", "https://quellmar.invalid/"}) {
+    pageGuard g = loaded(source);
+    EXPECT_EQ(g.message(source, "m"), std::optional<std::string>("m")) << source;
+    EXPECT_EQ(g.message("https://evil.example/", "m"), std::nullopt) << source;
+    EXPECT_EQ(g.message("", "m"), std::nullopt) << source;
+  }
+  EXPECT_EQ(loaded("about:blank").message("About:blank", "m"), std::nullopt);
+}
+
+TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
+  pageGuard g;
+  g.ownNavigationRequested();
+  ASSERT_TRUE(g.navigationStarting(9));
+  EXPECT_EQ(g.message("about:blank", "init"), std::nullopt);
+  EXPECT_EQ(g.message("https://evil.example/", "foreign"), std::nullopt);
+  EXPECT_EQ(g.message("about:blank", "status"), std::nullopt);
+  EXPECT_TRUE(g.navigationCompleted(8, true, "about:blank").empty());  // not ours
+  auto ready = g.navigationCompleted(9, true, "about:blank");
+  EXPECT_EQ(ready, (std::deque<std::string>{"init", "status"}));
+  EXPECT_EQ(g.message("about:blank", "later"), std::optional<std::string>("later"));
+}
+
+TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
+  pageGuard none;
+  EXPECT_EQ(none.message("about:blank", "m"), std::nullopt);
+  EXPECT_EQ(none.message("", "m"), std::nullopt);
+
+  pageGuard g;
+  g.ownNavigationRequested();
+  g.navigationStarting(1);
+  g.message("about:blank", "held");
+  EXPECT_TRUE(g.navigationCompleted(1, false, "about:blank").empty());
+  EXPECT_EQ(g.message("about:blank", "m"), std::nullopt);
+}
+
+TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
+  pageGuard g = loaded("about:blank");
+  g.ownNavigationRequested();
+  EXPECT_EQ(g.message("about:blank", "old page"), std::nullopt);  // not yet started: dropped
+  g.navigationStarting(2);
+  g.navigationCompleted(2, true, "data:text/html,new");
+  EXPECT_EQ(g.message("about:blank", "m"), std::nullopt);
+  EXPECT_EQ(g.message("data:text/html,new", "m"), std::optional<std::string>("m"));
+}
+
+TEST(PageChannel, HeldMessagesAreBounded) {
+  pageGuard g;
+  g.ownNavigationRequested();
+  g.navigationStarting(1);
+  for (std::size_t i = 0; i < pageGuard::kMaxHeld + 50; ++i) g.message("s", std::to_string(i));
+  auto ready = g.navigationCompleted(1, true, "s");
+  ASSERT_EQ(ready.size(), pageGuard::kMaxHeld);
+  EXPECT_EQ(ready.front(), "0");
+}
