@@ -1,0 +1,41 @@
+// The status document decoder on arbitrary bytes: it never crashes, accepts only JSON that is an
+// object or null, and the record made from what it accepts always has usable ports and a safe
+// asset path.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "game_server.h"
+#include "utf8.h"
+
+namespace {
+
+#define CHECK(cond)                                                          \
+  do {                                                                       \
+    if (!(cond)) {                                                           \
+      std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__); \
+      std::abort();                                                          \
+    }                                                                        \
+  } while (0)
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view body(reinterpret_cast<const char*>(data), size);
+  auto doc = decodeStatusDocument(body);
+  nlohmann::json dom = nlohmann::json::parse(toValidUtf8(body), nullptr, false);
+  if (dom.is_discarded()) CHECK(!doc);
+  if (!doc) return 0;
+  CHECK(dom.is_object() || dom.is_null());
+
+  serverInfo s = makeServerInfo("h:1", "h", *doc);
+  CHECK(s.GamePort >= 1 && s.GamePort <= 65535);
+  CHECK(s.PolicyPort >= 1 && s.PolicyPort <= 65535);
+  CHECK(s.AssetsPath.size() >= 1 && s.AssetsPath.front() == '/' && s.AssetsPath.back() == '/');
+  CHECK(s.AssetsPath.find_first_of(" \"'\\?#") == std::string::npos);
+  CHECK(doc->hasServer || s.State == "online");
+  return 0;
+}
