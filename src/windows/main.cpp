@@ -6,6 +6,7 @@
 #include "browser_open.h"
 #include "config.h"
 #include "helper_mode.h"
+#include "http.h"
 #include "server_file.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   a.serverSource = applyServerFile(a.cfg);
 
   a.sys.openBrowser = openBrowser;
+  a.sys.http = makeHttpClient();
   // The game server client and the player launch are wired here.
 
   // The window, the binding and the page join here.
