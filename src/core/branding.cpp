@@ -1,0 +1,76 @@
+#include "branding.h"
+
+namespace {
+
+// Signed 32-bit arithmetic as the window system does it, wrapping instead of overflowing into
+// undefined behaviour for absurd rectangles.
+std::int32_t add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t sub32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+windowSize sizeOf(const rect& r) { return {sub32(r.Right, r.Left), sub32(r.Bottom, r.Top)}; }
+
+}  // namespace
+
+centred centerWindow(windowSystem& ws, windowId w) {
+  std::optional<rect> read = ws.windowRect(w);
+  if (!read) return {rect{}, false};
+  const rect r = *read;
+  if (ws.isMaximized(w)) return {r, true};
+  if (ws.isMinimized(w)) return {r, false};
+  std::optional<monitorAreas> mon = ws.monitorOf(w);
+  if (!mon) return {r, false};
+
+  const windowSize size = sizeOf(r);
+  const windowSize monSize = sizeOf(mon->monitor);
+  // Covers its monitor from the top-left corner on: a full-screen game, left where it is.
+  if (mon->monitor.Left >= r.Left && mon->monitor.Top >= r.Top && monSize.width <= size.width &&
+      monSize.height <= size.height)
+    return {r, true};
+
+  const windowSize work = sizeOf(mon->work);
+  // Integer division truncates toward zero, so an odd surplus shifts a too-wide window right.
+  std::int32_t x = add32(mon->work.Left, sub32(work.width, size.width) / 2);
+  std::int32_t y = add32(mon->work.Top, sub32(work.height, size.height) / 2);
+  // The title bar must stay reachable; the sides may overhang equally.
+  if (y < mon->work.Top) y = mon->work.Top;
+  if (x != r.Left || y != r.Top) ws.moveWindow(w, x, y);
+  return {r, true};
+}
+
+void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) {
+  for (windowId w : ws.gameWindows()) {
+    // Tried once per window, whatever the outcome: a failure would fail again.
+    if (st.identified.insert(w).second) ws.setIdentity(w);
+
+    if (ws.now() - st.start < centringPeriod) {
+      windowSize now = sizeOf(ws.windowRect(w).value_or(rect{}));
+      auto it = st.centredSize.find(w);
+      windowSize last = it == st.centredSize.end() ? windowSize{} : it->second;
+      if (now != last) {
+        centred c = centerWindow(ws, w);
+        if (c.ok) st.centredSize[w] = sizeOf(c.r);
+      }
+    }
+
+    if (ws.title(w) != brandTitle) ws.setTitle(w);
+
+    for (auto [kind, mine] : {std::pair{iconKind::bigIcon, icons.bigIcon},
+                              std::pair{iconKind::smallIcon, icons.smallIcon}}) {
+      if (!mine) continue;
+      std::optional<iconId> current = ws.icon(w, kind);
+      if (current && *current != *mine) ws.setIcon(w, kind, *mine);
+    }
+  }
+}
+
+void runBranding(windowSystem& ws, const brandIcons& icons) {
+  brandingState st;
+  st.start = ws.now();
+  do {
+    brandingPass(ws, st, icons);
+  } while (ws.gameRunning(passWait));
+}

@@ -1,0 +1,95 @@
+// Branding of the game's windows in helper mode: the rules of each pass (identity once, centring
+// during the first seconds, title and icons kept) over a small window-system interface, so the
+// Win32 side stays a set of thin calls and every rule runs in native tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// A Win32 rectangle.
+struct rect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const rect&) const = default;
+};
+
+struct windowSize {
+  std::int32_t width = 0, height = 0;
+  bool operator==(const windowSize&) const = default;
+};
+
+// Window and icon handles, opaque to the core.
+using windowId = std::uintptr_t;
+using iconId = std::uintptr_t;
+
+// (Not `small`: Windows headers define that word as a macro.)
+enum class iconKind { bigIcon, smallIcon };
+
+struct monitorAreas {
+  rect monitor;
+  rect work;
+};
+
+// The window-system calls that branding makes. Every call is about a window of the game.
+class windowSystem {
+ public:
+  virtual ~windowSystem() = default;
+
+  // The game's visible top-level windows without owner, in the system's order.
+  virtual std::vector<windowId> gameWindows() = 0;
+  // The taskbar identity for one window; its outcome is not reported.
+  virtual void setIdentity(windowId w) = 0;
+  // The window rectangle, none when it cannot be read.
+  virtual std::optional<rect> windowRect(windowId w) = 0;
+  virtual bool isMaximized(windowId w) = 0;
+  virtual bool isMinimized(windowId w) = 0;
+  // The nearest monitor's rectangle and work area, none when it cannot be had.
+  virtual std::optional<monitorAreas> monitorOf(windowId w) = 0;
+  // Moves the window's top-left corner, keeping its size and place in the Z order.
+  virtual void moveWindow(windowId w, std::int32_t x, std::int32_t y) = 0;
+  // The title as read back (at most 255 UTF-16 units), UTF-8.
+  virtual std::string title(windowId w) = 0;
+  // Asks the window to take the product's title; the outcome is not examined.
+  virtual void setTitle(windowId w) = 0;
+  // The icon the window answers with; none when the window did not answer.
+  virtual std::optional<iconId> icon(windowId w, iconKind k) = 0;
+  virtual void setIcon(windowId w, iconKind k, iconId icon) = 0;
+  // Waits up to `wait` for the game to end; true while it is still running.
+  virtual bool gameRunning(std::chrono::milliseconds wait) = 0;
+  virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+inline constexpr const char* brandTitle = "Quellmar";
+inline constexpr std::chrono::seconds centringPeriod{20};
+inline constexpr std::chrono::milliseconds passWait{400};
+
+struct centred {
+  rect r;  // as read before any move; all zero when it could not be read
+  bool ok = false;
+};
+
+// Centres a window in the work area of its monitor. Maximised and full-screen windows are left in
+// place but count as done; a minimised window does not.
+centred centerWindow(windowSystem& ws, windowId w);
+
+// The icons the helper applies; none for one that could not be loaded.
+struct brandIcons {
+  std::optional<iconId> bigIcon;
+  std::optional<iconId> smallIcon;
+};
+
+// What one branding run remembers between passes.
+struct brandingState {
+  std::chrono::steady_clock::time_point start;
+  std::set<windowId> identified;
+  std::map<windowId, windowSize> centredSize;
+};
+
+void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons);
+
+// Passes until the game ends: one at once, then one after each wait that the game survives.
+void runBranding(windowSystem& ws, const brandIcons& icons);
