@@ -384,6 +384,32 @@ TEST_F(Launch, FailedStartIsAUserErrorWithTheReasonAndNoHelper) {
   EXPECT_EQ(events, std::vector<std::string>{"exe"});
 }
 
+// The exit result crosses from the waiting thread to the watch while checks run; many short
+// launches give the thread checker its chances.
+TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
+  tempDir dir;
+  for (int round = 0; round < 30; ++round) {
+    auto p = std::make_shared<fakePlayer>();
+    launchOps ops;
+    ops.gameExecutable = [] { return outcome<std::string>::ok("ruffle.exe"); };
+    ops.windowSize = [] { return gameWindowSize{}; };
+    ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+      return outcome<std::shared_ptr<playerProcess>>::ok(p);
+    };
+    ops.startHelper = [](uint32_t) {};
+    std::thread ender([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
+      p->end(round);
+    });
+    auto r = launchGame(ops, sampleSession(), false, "best", {1ms, 5000ms});
+    ender.join();
+    ASSERT_TRUE(r.err);
+    EXPECT_EQ(r.err->text(),
+              "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi " + std::to_string(round) + ").");
+  }
+}
+
 // ---- close timer ----
 
 TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
