@@ -7,6 +7,8 @@
 #include "config.h"
 #include "helper_mode.h"
 #include "http.h"
+#include "launcher_window.h"
+#include "page.h"
 #include "server_file.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -22,7 +24,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   a.sys.http = makeHttpClient();
   // The game server client and the player launch are wired here.
 
-  // The window, the binding and the page join here.
+  // Without a window the player has been told why; the server file was applied all the same.
+  view* w = newView().release();  // lives until ExitProcess
+  if (!w) ExitProcess(0);
+  a.w = w;
+  w->Bind("qlmCall", [](int64_t n, std::string method, std::string params) {
+    a.call(n, std::move(method), std::move(params));
+  });
+  w->SetHtml(pageHTML());
+  w->Run();
+  w->Destroy();
 
   // ExitProcess, not a return: request tasks still running must not meet destroyed statics.
   ExitProcess(0);

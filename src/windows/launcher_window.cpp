@@ -1,0 +1,53 @@
+#include "launcher_window.h"
+
+#include <windows.h>
+
+#include "browser_open.h"
+#include "config.h"
+#include "dyn_calls.h"
+#include "platform.h"
+#include "strconv.h"
+#include "system_dpi.h"
+#include "web_targets.h"
+#include "webview2_loader.h"
+#include "webview_window.h"
+#include "window_layout.h"
+
+namespace {
+constexpr unsigned kOkCancelWarning = MB_OKCANCEL | MB_ICONWARNING;  // 49
+constexpr int kAppIcon = 1;
+}  // namespace
+
+int messageBox(const std::string& text, unsigned flags) {
+  return MessageBoxW(nullptr, widen(text).c_str(), L"Quellmar", flags);
+}
+
+void webview2Missing(const std::string& reason) {
+  std::string text =
+      reason +
+      "\n\nBấm OK để mở trang tải Microsoft Edge WebView2 Runtime (chọn Evergreen Bootstrapper), "
+      "cài đặt rồi mở lại Quellmar.exe.";
+  if (messageBox(text, kOkCancelWarning) == IDOK) openBrowser(std::string(kWebView2DownloadPage));
+}
+
+std::unique_ptr<view> newView() {
+  auto version = webview2Version();
+  if (!version || version->empty()) {
+    webview2Missing("Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.");
+    return nullptr;
+  }
+  if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID()) setId(L"Quellmar.Game");
+
+  windowSize size = scaledClientSize(systemDPI());
+  std::string dataDir = browserDataDir(platform::envVar("LOCALAPPDATA"), configDir());
+  auto w = webviewWindow::create({L"Quellmar", size.width, size.height, kAppIcon, widen(dataDir)});
+  if (!w) {
+    webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
+    return nullptr;
+  }
+  // The fixed hint leaves the outer size of a sizable window: a border-less client area a few
+  // pixels larger than W x H, as the window has always looked.
+  w->setSize(size.width, size.height, webviewWindow::sizeHint::none);
+  w->setSize(size.width, size.height, webviewWindow::sizeHint::fixed);
+  return w;
+}

@@ -1,0 +1,14 @@
+// The launcher window as the start sequence asks for it, and the runtime message box.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "view.h"
+
+// The window with its browser, sized and placed, or none after the player has been told why.
+std::unique_ptr<view> newView();
+// Tells the player the WebView2 runtime is missing or unusable; OK opens its download page.
+void webview2Missing(const std::string& reason);
+// A modal box without owner, captioned "Quellmar"; returns the button pressed.
+int messageBox(const std::string& text, unsigned flags);
