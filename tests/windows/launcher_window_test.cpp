@@ -374,6 +374,19 @@ TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
            log.begin();
   };
   EXPECT_LT(at("script "), at("document "));
+
+  // Focus goes into the page each time the window becomes active, not when it stops being so.
+  auto focusMoves = [&] {
+    auto ls = lines(l.log());
+    return std::count(ls.begin(), ls.end(), std::string("focus 0"));
+  };
+  auto before = focusMoves();
+  EXPECT_GE(before, 1);
+  SendMessageW(w, WM_ACTIVATE, WA_INACTIVE, 0);
+  SendMessageW(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  SendMessageW(w, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(focusMoves(), before + 2);
+
   PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(l.waitExit(), 0);
 }
