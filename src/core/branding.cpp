@@ -11,7 +11,9 @@ std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-windowSize sizeOf(const rect& r) { return {sub32(r.Right, r.Left), sub32(r.Bottom, r.Top)}; }
+windowSize sizeOf(const rect& r) {
+  return {sub32(r.Right, r.Left), sub32(r.Bottom, r.Top)};
+}
 
 }  // namespace
 

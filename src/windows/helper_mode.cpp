@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brand_game.h"
 #include "process_mode.h"
 #include "strconv.h"
 
@@ -27,7 +28,7 @@ bool runHelper() {
   if (!mode.helper) return false;
   // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
   if (mode.pid > 0 && mode.pid <= MAXDWORD) {
-    // The branding loop for process mode.pid runs here.
+    brandGame(static_cast<DWORD>(mode.pid));
   }
   return true;
 }

@@ -96,21 +96,39 @@ TEST(Branding, CentringRules) {
   const row rows[] = {
       {.name = "work-area centre", .r = at(5, 5, 1000, 700), .ok = true, .move = "move 1 460,170"},
       {.name = "already in place", .r = at(460, 170, 1000, 700), .ok = true, .move = ""},
-      {.name = "taller than the work area: top clamped", .r = at(5, 5, 1000, 1200), .ok = true,
+      {.name = "taller than the work area: top clamped",
+       .r = at(5, 5, 1000, 1200),
+       .ok = true,
        .move = "move 1 460,0"},
-      {.name = "odd overhang truncates toward zero", .r = at(5, 5, 2001, 700), .ok = true,
+      {.name = "odd overhang truncates toward zero",
+       .r = at(5, 5, 2001, 700),
+       .ok = true,
        .move = "move 1 -40,170"},
-      {.name = "work area below a top taskbar", .r = at(5, 5, 1000, 700), .ok = true,
-       .move = "move 1 460,210", .work = {0, 40, 1920, 1080}},
-      {.name = "monitor left of the primary", .r = at(5, 5, 1000, 700), .ok = true,
-       .move = "move 1 -1460,170", .work = {-1920, 0, 0, 1040}, .monitor = {-1920, 0, 0, 1080}},
+      {.name = "work area below a top taskbar",
+       .r = at(5, 5, 1000, 700),
+       .ok = true,
+       .move = "move 1 460,210",
+       .work = {0, 40, 1920, 1080}},
+      {.name = "monitor left of the primary",
+       .r = at(5, 5, 1000, 700),
+       .ok = true,
+       .move = "move 1 -1460,170",
+       .work = {-1920, 0, 0, 1040},
+       .monitor = {-1920, 0, 0, 1080}},
       {.name = "full screen", .r = at(0, 0, 1920, 1080), .ok = true, .move = ""},
-      {.name = "full screen with borders outside", .r = at(-8, -8, 1936, 1096), .ok = true,
+      {.name = "full screen with borders outside",
+       .r = at(-8, -8, 1936, 1096),
+       .ok = true,
        .move = ""},
-      {.name = "monitor-sized but not from its corner", .r = at(10, 10, 1920, 1080), .ok = true,
+      {.name = "monitor-sized but not from its corner",
+       .r = at(10, 10, 1920, 1080),
+       .ok = true,
        .move = "move 1 0,0"},
       {.name = "maximised", .r = at(-8, -8, 1936, 1056), .ok = true, .move = "", .maximized = true},
-      {.name = "minimised", .r = at(-32000, -32000, 160, 28), .ok = false, .move = "",
+      {.name = "minimised",
+       .r = at(-32000, -32000, 160, 28),
+       .ok = false,
+       .move = "",
        .minimized = true},
       {.name = "no monitor", .r = at(5, 5, 1000, 700), .ok = false, .move = "", .noMonitor = true},
       {.name = "rectangle unreadable", .r = std::nullopt, .ok = false, .move = ""},
@@ -129,7 +147,7 @@ TEST(Branding, CentringRules) {
     for (auto& e : ws.log)
       if (e.rfind("move", 0) == 0) moves.push_back(e);
     EXPECT_EQ(moves, std::string(c.move).empty() ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{c.move});
+                                                 : std::vector<std::string>{c.move});
   }
 }
 
@@ -174,11 +192,11 @@ TEST(Branding, RecentredAfterResizeOnlyWithinTwentySeconds) {
 
 TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   fakeSystem ws;
-  ws.add(1, at(0, 0, 0, 0));                 // listed before it has a size
-  ws.add(2, std::nullopt);                   // rectangle cannot be read
+  ws.add(1, at(0, 0, 0, 0));  // listed before it has a size
+  ws.add(2, std::nullopt);    // rectangle cannot be read
   ws.add(3, at(-8, -8, 1936, 1056)).maximized = true;
   ws.add(4, at(-32000, -32000, 160, 28)).minimized = true;
-  ws.add(5, at(460, 170, 1000, 700));        // already centred
+  ws.add(5, at(460, 170, 1000, 700));  // already centred
   brandingState st{ws.clock, {}, {}};
   for (int i = 0; i < 3; ++i) {
     brandingPass(ws, st, {});
@@ -215,8 +233,8 @@ TEST(Branding, IdentityOncePerWindowEvenWhenItFailed) {
 
 TEST(Branding, TitleSentOnlyWhenItDiffers) {
   const std::pair<const char*, bool> rows[] = {
-      {"Quellmar", false}, {"Ruffle", true},    {"quellmar", true},
-      {"Quellmar ", true}, {"", true},          {"Quellmar\xC2\xA0", true},
+      {"Quellmar", false}, {"Ruffle", true}, {"quellmar", true},
+      {"Quellmar ", true}, {"", true},       {"Quellmar\xC2\xA0", true},
   };
   for (auto [title, sent] : rows) {
     fakeSystem ws;
@@ -278,9 +296,9 @@ TEST(Branding, PassWorksThroughWindowsInListOrder) {
   ws.add(1, at(0, 0, 0, 0));
   brandingState st{ws.clock, {}, {}};
   brandingPass(ws, st, {101, 102});
-  EXPECT_EQ(ws.log, (std::vector<std::string>{
-                        "identity 2", "monitor 2", "move 2 560,220", "title 2", "big 2 101",
-                        "small 2 102", "identity 1", "title 1", "big 1 101", "small 1 102"}));
+  EXPECT_EQ(ws.log, (std::vector<std::string>{"identity 2", "monitor 2", "move 2 560,220",
+                                              "title 2", "big 2 101", "small 2 102", "identity 1",
+                                              "title 1", "big 1 101", "small 1 102"}));
 }
 
 TEST(Branding, RunPassesUntilTheGameEnds) {

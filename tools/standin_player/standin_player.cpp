@@ -22,7 +22,9 @@
 //   maximize | minimize | restore
 //   exit CODE                 end with CODE (decimal or 0x hex)
 //   crash                     write through a null pointer (access violation, 0xC0000005)
-// When the script ends the player keeps running until its game window is closed.
+// When the script ends the player keeps running until its game window is closed. The game window
+// keeps the icons it was last sent (WM_SETICON) in the properties "QlmStandinIconBig" and
+// "QlmStandinIconSmall".
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
@@ -102,6 +104,10 @@ void writeLine(DWORD which, const std::wstring& text) {
 }
 
 LRESULT CALLBACK gameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  // Wine answers WM_GETICON from another process with 0, so the icons last given are kept where
+  // any process can read them.
+  if (msg == WM_SETICON)
+    SetPropW(w, wp == ICON_BIG ? L"QlmStandinIconBig" : L"QlmStandinIconSmall", HANDLE(lp));
   if (msg == WM_DESTROY && w == gameWnd) {
     gameWnd = nullptr;
     PostQuitMessage(0);
@@ -129,8 +135,9 @@ void registerClasses() {
 // The real player's windowing library makes this at once: visible, 0 x 0, layered, transparent,
 // without owner. Anything that looks for "a visible window of the player" meets it first.
 void makeHelperWindow() {
-  CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, L"QlmStandinHelper", L"", WS_VISIBLE | WS_POPUP,
-                  0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, L"QlmStandinHelper", L"",
+                  WS_VISIBLE | WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
+                  nullptr);
 }
 
 void pump() {
@@ -216,7 +223,7 @@ void step(const std::wstring& line) {
     SetWindowPos(gameWnd, nullptr, int(arg(1)), int(arg(2)), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else if (cmd == L"maximize" || cmd == L"minimize" || cmd == L"restore") {
-    ShowWindow(gameWnd, cmd == L"maximize" ? SW_MAXIMIZE
+    ShowWindow(gameWnd, cmd == L"maximize"   ? SW_MAXIMIZE
                         : cmd == L"minimize" ? SW_MINIMIZE
                                              : SW_RESTORE);
   } else if (cmd == L"exit") {
@@ -230,8 +237,8 @@ void step(const std::wstring& line) {
 std::wstring scriptText() {
   std::wstring s = envVar(L"QLM_STANDIN_SCRIPT");
   if (s.empty() || s[0] != L'@') return s;
-  HANDLE h = CreateFileW(s.c_str() + 1, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(s.c_str() + 1, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::string bytes;
   char buf[4096];
@@ -239,8 +246,8 @@ std::wstring scriptText() {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
   CloseHandle(h);
   std::wstring w(bytes.size(), L'\0');
-  w.resize(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), w.data(),
-                               int(w.size())));
+  w.resize(
+      MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), w.data(), int(w.size())));
   return w;
 }
 

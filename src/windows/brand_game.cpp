@@ -1,0 +1,131 @@
+#include "brand_game.h"
+
+#include <objbase.h>
+
+#include "game_windows.h"
+#include "scoped_handle.h"
+#include "strconv.h"
+#include "taskbar_identity.h"
+
+namespace {
+
+HWND hwnd(windowId w) {
+  return reinterpret_cast<HWND>(w);
+}
+
+// The executable's path as the system reports it, links not resolved; empty on failure.
+std::string launcherPath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return narrow(std::wstring_view(buf.data(), n));
+    if (buf.size() >= 32768) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// Icon resource 1 of the executable, square, at the size of a system metric.
+HICON loadIcon(int metric) {
+  int size = GetSystemMetrics(metric);
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(0, nullptr, &self)) return nullptr;
+  return static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+}
+
+constexpr const wchar_t* wideTitle = L"Quellmar";
+
+std::optional<iconId> iconOf(HICON h) {
+  if (!h) return std::nullopt;
+  return reinterpret_cast<iconId>(h);
+}
+
+}  // namespace
+
+std::optional<LRESULT> sendMsg(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 1000, &result)) return std::nullopt;
+  return static_cast<LRESULT>(result);
+}
+
+std::vector<windowId> win32Windows::gameWindows() {
+  std::vector<windowId> ids;
+  for (HWND w : ::gameWindows(pid_)) ids.push_back(reinterpret_cast<windowId>(w));
+  return ids;
+}
+
+void win32Windows::setIdentity(windowId w) {
+  setWindowAppID(hwnd(w), exePath_);
+}
+
+std::optional<rect> win32Windows::windowRect(windowId w) {
+  RECT r{};
+  if (!GetWindowRect(hwnd(w), &r)) return std::nullopt;
+  return rect{r.left, r.top, r.right, r.bottom};
+}
+
+bool win32Windows::isMaximized(windowId w) {
+  return IsZoomed(hwnd(w));
+}
+bool win32Windows::isMinimized(windowId w) {
+  return IsIconic(hwnd(w));
+}
+
+std::optional<monitorAreas> win32Windows::monitorOf(windowId w) {
+  HMONITOR m = MonitorFromWindow(hwnd(w), MONITOR_DEFAULTTONEAREST);
+  if (!m) return std::nullopt;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoW(m, &mi)) return std::nullopt;
+  auto conv = [](const RECT& r) { return rect{r.left, r.top, r.right, r.bottom}; };
+  return monitorAreas{conv(mi.rcMonitor), conv(mi.rcWork)};
+}
+
+void win32Windows::moveWindow(windowId w, std::int32_t x, std::int32_t y) {
+  // Asynchronous: moving another thread's window otherwise waits for that thread, and a hung game
+  // would hold the helper for as long as it hangs.
+  SetWindowPos(hwnd(w), nullptr, x, y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+std::string win32Windows::title(windowId w) {
+  wchar_t buf[256]{};
+  int n = GetWindowTextW(hwnd(w), buf, 256);
+  if (n < 0) n = 0;
+  std::wstring_view text(buf, std::size_t(n));
+  return narrow(text.substr(0, text.find(L'\0')));
+}
+
+void win32Windows::setTitle(windowId w) {
+  sendMsg(hwnd(w), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideTitle));
+}
+
+std::optional<iconId> win32Windows::icon(windowId w, iconKind k) {
+  auto r = sendMsg(hwnd(w), WM_GETICON, k == iconKind::bigIcon ? ICON_BIG : ICON_SMALL, 0);
+  if (!r) return std::nullopt;
+  return static_cast<iconId>(*r);
+}
+
+void win32Windows::setIcon(windowId w, iconKind k, iconId icon) {
+  sendMsg(hwnd(w), WM_SETICON, k == iconKind::bigIcon ? ICON_BIG : ICON_SMALL,
+          static_cast<LPARAM>(icon));
+}
+
+bool win32Windows::gameRunning(std::chrono::milliseconds wait) {
+  return WaitForSingleObject(process_, DWORD(wait.count())) == WAIT_TIMEOUT;
+}
+
+std::chrono::steady_clock::time_point win32Windows::now() {
+  return std::chrono::steady_clock::now();
+}
+
+void brandGame(DWORD pid) {
+  scopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  if (!process) return;
+  // Already done at start-up on this thread; repeated here because the property store needs it.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  win32Windows ws(process.get(), pid, launcherPath());
+  // Loaded once for the whole run; the same handles are compared with what each window holds.
+  brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
+  runBranding(ws, icons);
+}

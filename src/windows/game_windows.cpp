@@ -1,0 +1,34 @@
+#include "game_windows.h"
+
+#include <mutex>
+
+namespace {
+
+// Process-wide rather than in the enumeration's context value; the lock makes each call see only
+// its own process id and list.
+std::mutex finderMutex;
+DWORD finderPid = 0;
+std::vector<HWND> finderList;
+
+// Always TRUE: the enumeration must cover every top-level window.
+BOOL CALLBACK finderCallback(HWND w, LPARAM) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner != finderPid) return TRUE;
+  if (!IsWindowVisible(w)) return TRUE;
+  if (GetWindow(w, GW_OWNER) != nullptr) return TRUE;  // dialogs and tool windows of the game
+  finderList.push_back(w);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> gameWindows(DWORD pid) {
+  std::lock_guard lock(finderMutex);
+  finderPid = pid;
+  finderList.clear();
+  EnumWindows(finderCallback, 0);
+  std::vector<HWND> found;
+  found.swap(finderList);
+  return found;
+}
