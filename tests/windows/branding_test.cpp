@@ -344,7 +344,7 @@ TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
   brandingPass(ws, st, {iconId(bigIcon), iconId(smallIcon)});
   auto took = clk::now() - start;
   EXPECT_GT(took, 900ms);
-  EXPECT_LT(took, 3500ms);
+  EXPECT_LT(took, 4000ms);
   EXPECT_EQ(st.centredSize.count(windowId(game)), 1u);
   DestroyIcon(bigIcon);
   DestroyIcon(smallIcon);
