@@ -7,6 +7,7 @@
 #include "config.h"
 #include "helper_mode.h"
 #include "http.h"
+#include "launch_windows.h"
 #include "launcher_window.h"
 #include "page.h"
 #include "server_file.h"
@@ -22,6 +23,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   a.sys.openBrowser = openBrowser;
   a.sys.http = makeHttpClient();
+  a.sys.launch = launch;
   // The game server client and the player launch are wired here.
 
   // Without a window the player has been told why; the server file was applied all the same.

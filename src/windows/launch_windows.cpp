@@ -1,0 +1,279 @@
+#include "launch_windows.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "clean_path.h"
+#include "config.h"
+#include "game_windows.h"
+#include "platform.h"
+#include "scoped_handle.h"
+#include "server_file.h"
+#include "strconv.h"
+#include "system_dpi.h"
+
+namespace {
+
+std::wstring modulePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n =
+        GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0)
+      return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(buf.size() * 2); // truncated: try a larger buffer
+  }
+}
+
+// The system's text for an error code, with the code itself.
+std::string systemMessage(DWORD code) {
+  wchar_t *text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::wstring msg(text ? text : L"", n);
+  if (text)
+    LocalFree(text);
+  while (!msg.empty() && (msg.back() == L'\n' || msg.back() == L'\r' ||
+                          msg.back() == L' ' || msg.back() == L'.'))
+    msg.pop_back();
+  std::string out = narrow(msg);
+  return (out.empty() ? "" : out + " ") + "(" + std::to_string(code) + ")";
+}
+
+class windowsPlayer : public playerProcess {
+public:
+  windowsPlayer(scopedHandle process, DWORD pid)
+      : process_(std::move(process)), pid_(pid) {}
+
+  uint32_t pid() const override { return pid_; }
+
+  std::optional<uint32_t> waitExit() override {
+    if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0)
+      return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code))
+      return std::nullopt;
+    return code;
+  }
+
+  // The player's windowing library shows a 0 × 0 helper window as soon as it
+  // starts, long before the game window; only a window with an area means the
+  // game is on screen.
+  bool windowShown() override {
+    for (HWND w : gameWindows(pid_)) {
+      RECT r{};
+      if (GetWindowRect(w, &r) && r.right - r.left != 0 &&
+          r.bottom - r.top != 0)
+        return true;
+    }
+    return false;
+  }
+
+private:
+  scopedHandle process_; // held until the wait ends, so the id cannot pass to
+                         // another process
+  DWORD pid_;
+};
+
+// An attribute list naming exactly the handles the child may inherit.
+class handleListAttribute {
+public:
+  explicit handleListAttribute(std::vector<HANDLE> handles)
+      : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buf_.resize(size);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+      return;
+    if (!UpdateProcThreadAttribute(
+            list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+            handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~handleListAttribute() {
+    if (list_)
+      DeleteProcThreadAttributeList(list_);
+  }
+  handleListAttribute(const handleListAttribute &) = delete;
+  handleListAttribute &operator=(const handleListAttribute &) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+private:
+  std::vector<HANDLE> handles_; // must outlive the list, which points into it
+  std::vector<char> buf_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+} // namespace
+
+workAreaInfo workArea() {
+  int dpi = systemDPI();
+  RECT r{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
+    return scaledWorkArea(0, 0, dpi);
+  // Differences as the system's 32-bit integers: a nonsense rectangle must not
+  // overflow.
+  auto w = static_cast<int32_t>(int64_t{r.right} - r.left);
+  auto h = static_cast<int32_t>(int64_t{r.bottom} - r.top);
+  return scaledWorkArea(w, h, dpi);
+}
+
+std::string exeDir() {
+  std::string exe = platform::appExecutable();
+  return exe.empty() ? "." : pathParent("windows", exe);
+}
+
+outcome<std::string> gameExecutableIn(const std::string &dir) {
+  std::string path = cleanJoin("windows", {dir, "ruffle.exe"});
+  DWORD attrs = GetFileAttributesW(widen(path).c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return outcome<std::string>::ok(path);
+  return outcome<std::string>::fail(
+      userError("Không tìm thấy ruffle.exe trong thư mục " + dir +
+                ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy "
+                "trực tiếp trong tệp zip) và "
+                "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
+}
+
+outcome<std::string> gameExecutable() { return gameExecutableIn(exeDir()); }
+
+std::wstring quoteArgument(const std::wstring &arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal unless a quote follows: then each is doubled and
+    // the quote escaped.
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  // Before the closing quote they are doubled too.
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+std::wstring commandLine(const std::wstring &program,
+                         const std::vector<std::string> &args) {
+  // The program name is parsed without escapes; a path holds no quote.
+  std::wstring cmd = L"\"" + program + L"\"";
+  for (const std::string &a : args)
+    cmd += L" " + quoteArgument(widen(a));
+  return cmd;
+}
+
+outcome<std::shared_ptr<playerProcess>>
+startPlayer(const std::string &exe, const std::vector<std::string> &args,
+            const std::string &log) {
+  using result = outcome<std::shared_ptr<playerProcess>>;
+  platform::makeDirs(pathParent("windows", log));
+
+  // Inheritable, but only through the explicit list below, so no other child
+  // picks them up.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  // Shared for writing and deleting: a second launch must be able to empty the
+  // log while the player of an earlier launch still writes into it.
+  scopedHandle logFile(
+      CreateFileW(widen(log).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Emptied through the handle rather than by CREATE_ALWAYS, which refuses
+  // hidden files.
+  if (logFile && !SetEndOfFile(logFile.get()))
+    logFile.reset();
+  scopedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  HANDLE out = logFile ? logFile.get() : nul.get();
+  std::vector<HANDLE> inherited;
+  if (out)
+    inherited.push_back(out);
+  if (nul && nul.get() != out)
+    inherited.push_back(nul.get());
+  std::unique_ptr<handleListAttribute> attrs;
+  DWORD flags = CREATE_NEW_PROCESS_GROUP;
+  BOOL inheritHandles = FALSE;
+  if (!inherited.empty()) {
+    attrs = std::make_unique<handleListAttribute>(inherited);
+    // Without the list every inheritable handle of the launcher would pass to
+    // the player.
+    if (attrs->get()) {
+      si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+      si.StartupInfo.hStdInput = nul.get();
+      si.StartupInfo.hStdOutput = out;
+      si.StartupInfo.hStdError = out;
+      si.lpAttributeList = attrs->get();
+      flags |= EXTENDED_STARTUPINFO_PRESENT;
+      inheritHandles = TRUE;
+    }
+  }
+
+  std::wstring program = widen(exe);
+  std::wstring cmd = commandLine(program, args);
+  std::wstring dir = widen(pathParent("windows", exe));
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(
+          program.c_str(), cmd.data(), nullptr, nullptr, inheritHandles, flags,
+          nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+    return result::fail(error::other(systemMessage(GetLastError())));
+  CloseHandle(pi.hThread);
+  // The log and NUL handles close here; the player writes through its own
+  // copies.
+  return result::ok(std::make_shared<windowsPlayer>(scopedHandle(pi.hProcess),
+                                                    pi.dwProcessId));
+}
+
+void startHelperProgram(const std::wstring &program, DWORD pid) {
+  std::wstring cmd =
+      commandLine(program, {"--game-window", std::to_string(pid)});
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi))
+    return;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+void watchGame(DWORD pid) {
+  std::wstring self = modulePath();
+  if (!self.empty())
+    startHelperProgram(self, pid);
+}
+
+launchOps windowsLaunchOps() {
+  launchOps ops;
+  ops.gameExecutable = gameExecutable;
+  ops.windowSize = [] { return windowSize(workArea()); };
+  ops.logPath = [] {
+    return cleanJoin("windows", {configDir(), "ruffle.log"});
+  };
+  ops.startPlayer = startPlayer;
+  ops.startHelper = [](uint32_t pid) { watchGame(pid); };
+  return ops;
+}
+
+outcome<bool> launch(const session &s, bool fullscreen,
+                     const std::string &quality) {
+  return launchGame(windowsLaunchOps(), s, fullscreen, quality);
+}

@@ -1,0 +1,47 @@
+// The Win32 side of starting the game: work area, the player's path, process
+// creation with its log, the branding helper and the window check of the watch.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "game_launch.h"
+
+// The primary display's work area in device-independent units and the scale; 0
+// × 0 when the system cannot say.
+workAreaInfo workArea();
+
+// The folder of the launcher's executable, links resolved; "." when the system
+// cannot say.
+std::string exeDir();
+// ruffle.exe in the launcher's folder, or the user error that asks to unpack it
+// again.
+outcome<std::string> gameExecutable();
+outcome<std::string> gameExecutableIn(const std::string &dir);
+
+// One argument quoted so that the standard Windows command-line parsing gives
+// it back unchanged.
+std::wstring quoteArgument(const std::wstring &arg);
+// The quoted program followed by each quoted argument.
+std::wstring commandLine(const std::wstring &program,
+                         const std::vector<std::string> &args);
+
+// Starts the player in its own folder, stdin from NUL and stdout and stderr
+// into the log (truncated; into NUL when it cannot be opened), handing it no
+// handle but those.
+outcome<std::shared_ptr<playerProcess>>
+startPlayer(const std::string &exe, const std::vector<std::string> &args,
+            const std::string &log);
+
+// Starts "<program> --game-window <pid>" and lets go of it; failures are
+// ignored.
+void startHelperProgram(const std::wstring &program, DWORD pid);
+// The branding helper: this executable in helper mode.
+void watchGame(DWORD pid);
+
+// The launch as the product does it; tests replace single operations.
+launchOps windowsLaunchOps();
+outcome<bool> launch(const session &s, bool fullscreen,
+                     const std::string &quality);

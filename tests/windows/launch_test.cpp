@@ -1,0 +1,351 @@
+// Starting the stand-in player for real: its argument list, log, windows and
+// exit as the watch sees them.
+#include "launch_windows.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scoped_handle.h"
+#include "strconv.h"
+#include "test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_ = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
+
+// A Linux path of the build, through Wine's Z: drive.
+std::wstring winePath(const char *linuxPath) {
+  std::wstring p = widen(linuxPath);
+  for (auto &c : p)
+    if (c == L'/')
+      c = L'\\';
+  return p[0] == L'\\' ? L"Z:" + p : p;
+}
+
+session hostileSession(std::string username, std::string token) {
+  session s;
+  s.info.Server = "127.0.0.1:8080";
+  s.info.Base = "http://127.0.0.1:8080";
+  s.info.Host = "127.0.0.1";
+  s.info.GamePort = 7210;
+  s.info.PolicyPort = 8843;
+  s.info.AssetsPath = "/assets/";
+  s.username = std::move(username);
+  s.token = std::move(token);
+  return s;
+}
+
+// The message of a user error, so that a mismatch shows readable text.
+std::string userMessage(const outcome<bool> &r) {
+  if (!r.err)
+    return "<no error>";
+  return r.err->isUser() ? r.err->text()
+                         : "<not a user error> " + r.err->text();
+}
+
+std::vector<std::string> argvOf(const std::wstring &cmd) {
+  int argc = 0;
+  LPWSTR *argv = CommandLineToArgvW(cmd.c_str(), &argc);
+  std::vector<std::string> out;
+  for (int i = 0; i < argc; ++i)
+    out.push_back(narrow(argv[i]));
+  LocalFree(argv);
+  return out;
+}
+
+TEST(CommandLine, EachArgumentComesBackUnchanged) {
+  const std::vector<std::string> args = {
+      "plain",
+      "",
+      "two words",
+      "tab\there",
+      "new\nline",
+      "say \"hi\"",
+      "\"",
+      "\"\"",
+      "back\\slash",
+      "trailing\\",
+      "trailing space\\",
+      "trailing\\\\",
+      "quote after \\\"slashes\\\\\"",
+      "\\\\server\\share\\",
+      "Nguyễn Văn A",
+      "ký tự 漢字 😀",
+      " ",
+      "a\\\\\\\"b",
+      "%PATH% ^& | < >",
+  };
+  std::wstring cmd =
+      commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  std::vector<std::string> want = {"C:\\Program Files\\Quellmar\\ruffle.exe"};
+  want.insert(want.end(), args.begin(), args.end());
+  EXPECT_EQ(argvOf(cmd), want) << narrow(cmd);
+  // Arguments needing no quotes are left as they are.
+  EXPECT_EQ(quoteArgument(L"--width"), L"--width");
+  EXPECT_EQ(quoteArgument(L"a\\b"), L"a\\b");
+  EXPECT_EQ(quoteArgument(L""), L"\"\"");
+  EXPECT_EQ(quoteArgument(L"a b\\"), L"\"a b\\\\\"");
+}
+
+TEST(GameExecutable, FileFolderAndMissing) {
+  tempDir dir;
+  const std::string notFound =
+      "Không tìm thấy ruffle.exe trong thư mục " + dir.str() +
+      ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy trực tiếp "
+      "trong tệp zip) và "
+      "kiểm tra phần mềm diệt virus không xoá ruffle.exe.";
+  auto missing = gameExecutableIn(dir.str());
+  ASSERT_TRUE(missing.err);
+  EXPECT_EQ(*missing.err, userError(notFound));
+
+  fs::create_directory(dir.path() / "ruffle.exe");
+  auto folder = gameExecutableIn(dir.str());
+  ASSERT_TRUE(folder.err);
+  EXPECT_EQ(*folder.err, userError(notFound));
+
+  fs::remove(dir.path() / "ruffle.exe");
+  writeAll(dir.path() / "ruffle.exe", "MZ");
+  auto found = gameExecutableIn(dir.str());
+  ASSERT_FALSE(found.err);
+  EXPECT_EQ(*found.value, (dir.path() / "ruffle.exe").string());
+
+  // The launcher's own folder: the folder of windows_tests.exe here.
+  EXPECT_FALSE(exeDir().empty());
+  EXPECT_TRUE(fs::exists(widen(exeDir())));
+}
+
+TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
+  workAreaInfo a = workArea();
+  RECT r{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0));
+  EXPECT_GE(a.scale, 1.0);
+  EXPECT_DOUBLE_EQ(a.width * a.scale, r.right - r.left);
+  EXPECT_DOUBLE_EQ(a.height * a.scale, r.bottom - r.top);
+  gameWindowSize s = windowSize(a);
+  EXPECT_GE(s.width, 640);
+  EXPECT_GE(s.height, 400);
+}
+
+// One folder with the stand-in as ruffle.exe, its record files and the log.
+class PlayerLaunch : public ::testing::Test {
+protected:
+  tempDir dir;
+  scopedEnv argsFile{"QLM_STANDIN_ARGS", (dir.path() / "args.json").string()};
+  scopedEnv lifeLimit{"QLM_STANDIN_MAX_MS", "30000"};
+  launchOps ops = windowsLaunchOps();
+  std::vector<DWORD> playerPids;
+
+  PlayerLaunch() {
+    CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(),
+              (dir.path() / "ruffle.exe").c_str(), FALSE);
+    ops.gameExecutable = [this] { return gameExecutableIn(dir.str()); };
+    ops.logPath = [this] { return logPath(); };
+    // The product starts this executable in helper mode; here that would be the
+    // test program.
+    ops.startHelper = [this](uint32_t pid) { playerPids.push_back(pid); };
+  }
+  ~PlayerLaunch() override {
+    // Players still running (deadline cases) go with the test.
+    for (DWORD pid : playerPids) {
+      scopedHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+      if (p) {
+        TerminateProcess(p.get(), 0);
+        WaitForSingleObject(p.get(), 5000);
+      }
+    }
+  }
+
+  std::string logPath() const {
+    return (dir.path() / "logs" / "ruffle.log").string();
+  }
+
+  outcome<bool> run(const std::string &script,
+                    watchTiming timing = {200ms, 8000ms},
+                    const session &s = hostileSession("user", "token"),
+                    bool fullscreen = false) {
+    scopedEnv env("QLM_STANDIN_SCRIPT", script);
+    return launchGame(ops, s, fullscreen, "high", timing);
+  }
+
+  // The log once it holds what is expected, or what it holds after five
+  // seconds.
+  std::string logOnceItIs(const std::string &want) {
+    std::string got;
+    for (int i = 0; i < 100; ++i) {
+      got = fs::exists(logPath()) ? readAll(logPath()) : "";
+      if (got == want)
+        break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return got;
+  }
+
+  nlohmann::json recorded() {
+    for (int i = 0; i < 100 && !fs::exists(dir.path() / "args.json"); ++i)
+      std::this_thread::sleep_for(50ms);
+    return nlohmann::json::parse(readAll(dir.path() / "args.json"));
+  }
+};
+
+TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
+  struct row {
+    std::string username, token;
+    bool fullscreen;
+  } rows[] = {
+      {"a \"quoted\" name\\", "t\\\"k\\\\", false},
+      {"", "sp ace/sl\\ash\\", true},
+      {"Nguyễn Văn Ánh\t\\\\", "%41\"'();*?&=ế", false},
+  };
+  for (const row &r : rows) {
+    fs::remove(dir.path() / "args.json");
+    session s = hostileSession(r.username, r.token);
+    auto res = run("exit 0", {200ms, 8000ms}, s, r.fullscreen);
+    ASSERT_TRUE(res.err);
+    nlohmann::json got = recorded();
+    auto want = ruffleArgs(s, r.fullscreen, "high", windowSize(workArea()));
+    EXPECT_EQ(got["args"].get<std::vector<std::string>>(), want) << r.username;
+    // The player runs in its own folder.
+    EXPECT_EQ(fs::path(widen(got["cwd"].get<std::string>())), dir.path());
+  }
+}
+
+TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
+  struct row {
+    const char *script;
+    bool seen;
+    std::chrono::milliseconds notBefore;
+  } rows[] = {
+      {"window", true, 200ms},
+      {"hidden; sleep 1500; show", true, 1500ms},
+      // The player's 0 × 0 helper window alone, and a hidden game window, are
+      // nothing on screen.
+      {"hidden; sleep 20000", false, 2500ms},
+  };
+  for (const row &r : rows) {
+    auto start = clock_::now();
+    auto res = run(r.script, {200ms, 2500ms});
+    auto took = clock_::now() - start;
+    ASSERT_FALSE(res.err) << r.script << ": " << res.err->text();
+    EXPECT_EQ(*res.value, r.seen) << r.script;
+    EXPECT_GE(took, r.notBefore) << r.script;
+  }
+}
+
+TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
+  struct row {
+    const char *script;
+    std::string want;
+  } rows[] = {
+      {"exit 0", kExited + "0)."},
+      {"crash", kExited + "3221225477)."},
+      {"lines 10; exit 7", kExited + "7).\nline 8\nline 9\nline 10"},
+      {"out to stdout; err to stderr; crash",
+       kExited + "3221225477).\nto stdout\nto stderr"},
+      {"sleep 700; out late; exit 0x80000001", kExited + "2147483649).\nlate"},
+  };
+  for (const row &r : rows) {
+    auto res = run(r.script);
+    EXPECT_EQ(userMessage(res), r.want) << r.script;
+  }
+}
+
+TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {
+  fs::remove(dir.path() / "ruffle.exe");
+  fs::create_directory(dir.path() / "ruffle.exe");
+  auto res = run("exit 0");
+  EXPECT_EQ(userMessage(res).rfind(
+                "Không tìm thấy ruffle.exe trong thư mục " + dir.str(), 0),
+            0u);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
+  EXPECT_TRUE(playerPids.empty());
+}
+
+TEST_F(PlayerLaunch, PlayerStartsWithoutALogThatCannotBeOpened) {
+  // The log's folder cannot be made: a file stands where it should be.
+  writeAll(dir.path() / "logs", "not a folder");
+  auto res = run("out lost; exit 4");
+  EXPECT_EQ(userMessage(res), kExited + "4).");
+  EXPECT_TRUE(recorded()["args"].is_array());
+}
+
+TEST_F(PlayerLaunch, EachStartEmptiesTheLogEvenWhileAnEarlierPlayerWrites) {
+  fs::create_directories(dir.path() / "logs");
+  writeAll(logPath(), "old 1\nold 2\nold 3\n");
+  // The first player keeps the log open and stays without a window past the
+  // deadline.
+  auto first = run("out first; sleep 20000", {200ms, 1000ms});
+  ASSERT_FALSE(first.err);
+  EXPECT_FALSE(*first.value);
+  EXPECT_EQ(logOnceItIs("first\n"), "first\n");
+  auto second = run("out second; exit 0");
+  EXPECT_EQ(userMessage(second), kExited + "0).\nsecond");
+}
+
+TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
+  const std::wstring standin = winePath(QLM_STANDIN_PLAYER_PATH);
+  const fs::path helperArgs = dir.path() / "helper.json";
+  bool playerWasRunning = false;
+  ops.startHelper = [&](uint32_t pid) {
+    playerPids.push_back(pid);
+    scopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+    // The stand-in takes the helper's place and records what it was given.
+    scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
+    scopedEnv script("QLM_STANDIN_SCRIPT", "exit 0");
+    startHelperProgram(standin, pid);
+  };
+  auto res = run("window");
+  ASSERT_FALSE(res.err);
+  EXPECT_TRUE(*res.value);
+  ASSERT_EQ(playerPids.size(), 1u);
+  EXPECT_TRUE(playerWasRunning);
+  for (int i = 0; i < 100 && !fs::exists(helperArgs); ++i)
+    std::this_thread::sleep_for(50ms);
+  auto got = nlohmann::json::parse(readAll(helperArgs));
+  EXPECT_EQ(got["args"].get<std::vector<std::string>>(),
+            (std::vector<std::string>{"--game-window",
+                                      std::to_string(playerPids[0])}));
+}
+
+TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
+  // An inheritable event of the launcher: if the player had it, the same value
+  // there would name this very event.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  bool leaked = false;
+  ops.startHelper = [&](uint32_t pid) {
+    playerPids.push_back(pid);
+    scopedHandle player(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+    ASSERT_TRUE(player);
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(player.get(), event.get(), GetCurrentProcess(), &copy,
+                        0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      SetEvent(copy);
+      CloseHandle(copy);
+      leaked = WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
+    }
+  };
+  auto res = run("out written; sleep 3000", {200ms, 1000ms});
+  ASSERT_FALSE(res.err);
+  EXPECT_FALSE(leaked);
+  // The log handle, the one the player is given, does reach it.
+  EXPECT_EQ(logOnceItIs("written\n"), "written\n");
+}
+
+} // namespace
