@@ -1,20 +1,21 @@
 // Starting the stand-in player for real: its argument list, log, windows and
 // exit as the watch sees them.
-#include "launch_windows.h"
-
 #include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
 
+#include "launch_windows.h"
+// after windows.h, which it needs
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <shellapi.h>
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bridge.h"
+#include "fake_view.h"
 #include "scoped_handle.h"
 #include "strconv.h"
 #include "test_env.h"
@@ -28,11 +29,10 @@ namespace fs = std::filesystem;
 const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
 
 // A Linux path of the build, through Wine's Z: drive.
-std::wstring winePath(const char *linuxPath) {
+std::wstring winePath(const char* linuxPath) {
   std::wstring p = widen(linuxPath);
-  for (auto &c : p)
-    if (c == L'/')
-      c = L'\\';
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
   return p[0] == L'\\' ? L"Z:" + p : p;
 }
 
@@ -50,19 +50,16 @@ session hostileSession(std::string username, std::string token) {
 }
 
 // The message of a user error, so that a mismatch shows readable text.
-std::string userMessage(const outcome<bool> &r) {
-  if (!r.err)
-    return "<no error>";
-  return r.err->isUser() ? r.err->text()
-                         : "<not a user error> " + r.err->text();
+std::string userMessage(const outcome<bool>& r) {
+  if (!r.err) return "<no error>";
+  return r.err->isUser() ? r.err->text() : "<not a user error> " + r.err->text();
 }
 
-std::vector<std::string> argvOf(const std::wstring &cmd) {
+std::vector<std::string> argvOf(const std::wstring& cmd) {
   int argc = 0;
-  LPWSTR *argv = CommandLineToArgvW(cmd.c_str(), &argc);
+  LPWSTR* argv = CommandLineToArgvW(cmd.c_str(), &argc);
   std::vector<std::string> out;
-  for (int i = 0; i < argc; ++i)
-    out.push_back(narrow(argv[i]));
+  for (int i = 0; i < argc; ++i) out.push_back(narrow(argv[i]));
   LocalFree(argv);
   return out;
 }
@@ -89,8 +86,7 @@ TEST(CommandLine, EachArgumentComesBackUnchanged) {
       "a\\\\\\\"b",
       "%PATH% ^& | < >",
   };
-  std::wstring cmd =
-      commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  std::wstring cmd = commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
   std::vector<std::string> want = {"C:\\Program Files\\Quellmar\\ruffle.exe"};
   want.insert(want.end(), args.begin(), args.end());
   EXPECT_EQ(argvOf(cmd), want) << narrow(cmd);
@@ -142,7 +138,7 @@ TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
 
 // One folder with the stand-in as ruffle.exe, its record files and the log.
 class PlayerLaunch : public ::testing::Test {
-protected:
+ protected:
   tempDir dir;
   scopedEnv argsFile{"QLM_STANDIN_ARGS", (dir.path() / "args.json").string()};
   scopedEnv lifeLimit{"QLM_STANDIN_MAX_MS", "30000"};
@@ -150,8 +146,8 @@ protected:
   std::vector<DWORD> playerPids;
 
   PlayerLaunch() {
-    CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(),
-              (dir.path() / "ruffle.exe").c_str(), FALSE);
+    CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(), (dir.path() / "ruffle.exe").c_str(),
+              FALSE);
     ops.gameExecutable = [this] { return gameExecutableIn(dir.str()); };
     ops.logPath = [this] { return logPath(); };
     // The product starts this executable in helper mode; here that would be the
@@ -169,26 +165,21 @@ protected:
     }
   }
 
-  std::string logPath() const {
-    return (dir.path() / "logs" / "ruffle.log").string();
-  }
+  std::string logPath() const { return (dir.path() / "logs" / "ruffle.log").string(); }
 
-  outcome<bool> run(const std::string &script,
-                    watchTiming timing = {200ms, 8000ms},
-                    const session &s = hostileSession("user", "token"),
-                    bool fullscreen = false) {
+  outcome<bool> run(const std::string& script, watchTiming timing = {200ms, 8000ms},
+                    const session& s = hostileSession("user", "token"), bool fullscreen = false) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
     return launchGame(ops, s, fullscreen, "high", timing);
   }
 
   // The log once it holds what is expected, or what it holds after five
   // seconds.
-  std::string logOnceItIs(const std::string &want) {
+  std::string logOnceItIs(const std::string& want) {
     std::string got;
     for (int i = 0; i < 100; ++i) {
       got = fs::exists(logPath()) ? readAll(logPath()) : "";
-      if (got == want)
-        break;
+      if (got == want) break;
       std::this_thread::sleep_for(50ms);
     }
     return got;
@@ -210,7 +201,7 @@ TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
       {"", "sp ace/sl\\ash\\", true},
       {"Nguyễn Văn Ánh\t\\\\", "%41\"'();*?&=ế", false},
   };
-  for (const row &r : rows) {
+  for (const row& r : rows) {
     fs::remove(dir.path() / "args.json");
     session s = hostileSession(r.username, r.token);
     auto res = run("exit 0", {200ms, 8000ms}, s, r.fullscreen);
@@ -225,7 +216,7 @@ TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
 
 TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   struct row {
-    const char *script;
+    const char* script;
     bool seen;
     std::chrono::milliseconds notBefore;
   } rows[] = {
@@ -235,7 +226,7 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
       // nothing on screen.
       {"hidden; sleep 20000", false, 2500ms},
   };
-  for (const row &r : rows) {
+  for (const row& r : rows) {
     auto start = clock_::now();
     auto res = run(r.script, {200ms, 2500ms});
     auto took = clock_::now() - start;
@@ -247,17 +238,16 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
 
 TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
   struct row {
-    const char *script;
+    const char* script;
     std::string want;
   } rows[] = {
       {"exit 0", kExited + "0)."},
       {"crash", kExited + "3221225477)."},
       {"lines 10; exit 7", kExited + "7).\nline 8\nline 9\nline 10"},
-      {"out to stdout; err to stderr; crash",
-       kExited + "3221225477).\nto stdout\nto stderr"},
+      {"out to stdout; err to stderr; crash", kExited + "3221225477).\nto stdout\nto stderr"},
       {"sleep 700; out late; exit 0x80000001", kExited + "2147483649).\nlate"},
   };
-  for (const row &r : rows) {
+  for (const row& r : rows) {
     auto res = run(r.script);
     EXPECT_EQ(userMessage(res), r.want) << r.script;
   }
@@ -267,9 +257,7 @@ TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {
   fs::remove(dir.path() / "ruffle.exe");
   fs::create_directory(dir.path() / "ruffle.exe");
   auto res = run("exit 0");
-  EXPECT_EQ(userMessage(res).rfind(
-                "Không tìm thấy ruffle.exe trong thư mục " + dir.str(), 0),
-            0u);
+  EXPECT_EQ(userMessage(res).rfind("Không tìm thấy ruffle.exe trong thư mục " + dir.str(), 0), 0u);
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
   EXPECT_TRUE(playerPids.empty());
@@ -314,12 +302,10 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   EXPECT_TRUE(*res.value);
   ASSERT_EQ(playerPids.size(), 1u);
   EXPECT_TRUE(playerWasRunning);
-  for (int i = 0; i < 100 && !fs::exists(helperArgs); ++i)
-    std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && !fs::exists(helperArgs); ++i) std::this_thread::sleep_for(50ms);
   auto got = nlohmann::json::parse(readAll(helperArgs));
   EXPECT_EQ(got["args"].get<std::vector<std::string>>(),
-            (std::vector<std::string>{"--game-window",
-                                      std::to_string(playerPids[0])}));
+            (std::vector<std::string>{"--game-window", std::to_string(playerPids[0])}));
 }
 
 TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
@@ -334,8 +320,8 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
     scopedHandle player(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
     ASSERT_TRUE(player);
     HANDLE copy = nullptr;
-    if (DuplicateHandle(player.get(), event.get(), GetCurrentProcess(), &copy,
-                        0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (DuplicateHandle(player.get(), event.get(), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
       SetEvent(copy);
       CloseHandle(copy);
       leaked = WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
@@ -348,4 +334,32 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   EXPECT_EQ(logOnceItIs("written\n"), "written\n");
 }
 
-} // namespace
+TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
+  scopedEnv appData("APPDATA", dir.str());
+  scopedEnv script("QLM_STANDIN_SCRIPT", "window; sleep 20000");
+  fakeView w;
+  app a;
+  a.w = &w;
+  a.sys.launch = [&](const session& s, bool fullscreen, const std::string& quality) {
+    return launchGame(ops, s, fullscreen, quality);
+  };
+  auto s = std::make_shared<session>(hostileSession("user", "token"));
+  s->at = std::chrono::steady_clock::now();
+  a.sess = s;
+
+  response r = a.handle("play", R"({"closeOnPlay":true})");
+  auto answered = clock_::now();
+  ASSERT_FALSE(r.err) << r.err->text();
+  EXPECT_EQ(r.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
+  while (!w.terminated() && clock_::now() - answered < 5s) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(w.terminated());
+  EXPECT_GE(clock_::now() - answered, 1100ms);
+  EXPECT_LT(clock_::now() - answered, 2500ms);
+
+  ASSERT_EQ(playerPids.size(), 1u);
+  scopedHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  ASSERT_TRUE(player);
+  EXPECT_EQ(WaitForSingleObject(player.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+}  // namespace
