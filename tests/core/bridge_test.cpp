@@ -151,7 +151,14 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
 
   for (int i = 3; i < 203; ++i) a.call(i, i % 10 == 0 ? "throws" : "fast", "{}");
   release = true;
-  ASSERT_TRUE(w.waitForScripts(202)) << w.scripts().size() << " of 202 answered";
+  if (!w.waitForScripts(202)) {
+    std::set<int64_t> seen;
+    for (const std::string& s : w.scripts()) seen.insert(parseReply(s).first);
+    std::string missing;
+    for (int i = 1; i < 203; ++i)
+      if (!seen.count(i)) missing += std::to_string(i) + " ";
+    FAIL() << "unanswered: " << missing;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing answered twice after
 
   std::multiset<int64_t> numbers;

@@ -39,6 +39,10 @@ if [ ! -f "$WINEPREFIX/.prepared" ]; then
   wineserver -w
   touch "$WINEPREFIX/.prepared"
 fi
+# Keep one Wine server up until --stop: a server that exits when idle between two tests can race
+# with the next program's start, which then fails (CreateProcess error 1359).
+wineserver -p </dev/null >/dev/null 2>&1 || true
+
 flock -u 9
 exec 9>&-
 
