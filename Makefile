@@ -1,4 +1,5 @@
 # Quick start: `make dist` builds the launcher package, `make test` runs every test.
+# `make dist RUFFLE_EXE=/path/to/ruffle.exe` puts the player into the package.
 SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows
 
@@ -27,11 +28,7 @@ fuzz: deps
 	scripts/fuzz.sh $(or $(SECONDS_PER_TARGET),60)
 
 dist: deps
-	cmake --preset windows >/dev/null
-	cmake --build --preset windows --target Quellmar
-	mkdir -p dist
-	cp build/windows/src/windows/Quellmar.exe dist/
-	@ls -l dist/Quellmar.exe
+	scripts/make-dist.sh
 
 bench: deps
 	cmake --preset bench >/dev/null
