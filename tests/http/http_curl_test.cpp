@@ -107,6 +107,74 @@ TEST(HttpTransport, MaintenanceRefusesLogins) {
   EXPECT_EQ(g.err->text(), "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau.");
 }
 
+TEST(HttpTransport, StatusFailuresFromARealServer) {
+  struct row {
+    misbehaviour m;
+    std::string message;  // %s for the address; empty: success
+  };
+  auto notGame = [](int code) {
+    return "Địa chỉ %s không phải máy chủ Quellmar (HTTP " + std::to_string(code) + ").";
+  };
+  const row rows[] = {
+      {{.status = 500}, notGame(500)},
+      {{.status = 404, .body = "Not found"}, notGame(404)},
+      {{.body = "<html><body>It works</body></html>"}, notGame(200)},
+      {{.body = ""}, notGame(200)},
+      {{.body = R"({"online":"3"})"}, notGame(200)},
+      {{.body = R"({"online":3} trailing)"}, notGame(200)},
+      {{.reset = true}, "Không kết nối được máy chủ %s. Kiểm tra địa chỉ máy chủ và kết nối mạng."},
+      {{.body = "null"}, ""},
+  };
+  auto http = makeHttpClient();
+  for (const row& r : rows) {
+    devServerOptions o = options();
+    o.status = r.m;
+    running s(o);
+    auto info = fetchStatus(http.get(), s.address());
+    std::string want = r.message;
+    if (auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, s.address());
+    if (want.empty()) {
+      EXPECT_TRUE(info.value) << info.err->text();
+    } else {
+      ASSERT_TRUE(info.err) << want;
+      EXPECT_EQ(info.err->text(), want);
+    }
+  }
+}
+
+TEST(HttpTransport, LoginFailuresFromARealServer) {
+  struct row {
+    misbehaviour m;
+    std::string message;  // %s for the address
+  };
+  const row rows[] = {
+      {{.status = 429, .body = R"({"error":"Sai tài khoản hoặc mật khẩu"})"},
+       "Bạn đã thử đăng nhập quá nhiều lần. Vui lòng đợi một phút rồi thử lại."},
+      {{.status = 409}, "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau."},
+      {{.status = 500, .body = R"({"error":"Sai tài khoản hoặc mật khẩu"})"},
+       "Sai tài khoản hoặc mật khẩu."},
+      {{.status = 403, .body = R"({"ok":false,"error":"Tài khoản bị khoá."})"},
+       "Tài khoản bị khoá."},
+      {{.body = R"({"ok":true,"token":""})"}, "Máy chủ trả lỗi HTTP 200 khi đăng nhập."},
+      {{.status = 502, .body = "<html>Bad gateway</html>"},
+       "Máy chủ trả lỗi HTTP 502 khi đăng nhập."},
+      {{.reset = true}, "Không kết nối được máy chủ %s. Kiểm tra địa chỉ máy chủ và kết nối mạng."},
+  };
+  auto http = makeHttpClient();
+  for (const row& r : rows) {
+    devServerOptions o = options();
+    o.login = r.m;
+    running s(o);
+    auto info = fetchStatus(http.get(), s.address());
+    ASSERT_TRUE(info.value);
+    auto g = apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
+    std::string want = r.message;
+    if (auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, s.address());
+    ASSERT_TRUE(g.err) << want;
+    EXPECT_EQ(g.err->text(), want);
+  }
+}
+
 TEST(HttpTransport, RedirectIsTheAnswer) {
   running target(options());
   devServerOptions o = options();
