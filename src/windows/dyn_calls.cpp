@@ -3,9 +3,10 @@
 namespace dyn {
 namespace {
 // Only from the system folder, never from beside the executable or the current folder.
-FARPROC lookUp(const wchar_t* dll, const char* name) {
+// Through void*, since FARPROC's own type says nothing about the real one.
+void* lookUp(const wchar_t* dll, const char* name) {
   HMODULE m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  return m ? GetProcAddress(m, name) : nullptr;
+  return m ? reinterpret_cast<void*>(GetProcAddress(m, name)) : nullptr;
 }
 }  // namespace
 
