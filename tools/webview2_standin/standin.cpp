@@ -15,6 +15,8 @@
 //   navigate <uri>          a navigation the page starts; frame <uri>: one in a frame
 //   newwindow <uri>         the page asks for a new window
 //   close                   the close button of the window
+//   await <text>            hold the events after it until the host has evaluated a script
+//                           starting with <text> (e.g. "await window.__qlm(3," for call 3)
 //
 // It also serves as the system's handler of web addresses in the tests: registered as
 // `rundll32 <dll>,RecordOpened %1`, it appends "opened <address>" to "standin-opened.txt".
@@ -143,6 +145,53 @@ void runLater(std::function<void()> fn) {
   later.push_back(std::move(fn));
   PostMessageW(laterWindow, kLater, 0, 0);
 }
+
+// ---- Waiting for replies ----
+// Script line "await <text>": the events after it are played only once the host has evaluated a
+// script that starts with <text> ("await window.__qlm(3," waits for the reply to call 3), so a
+// script can make calls that depend on the ones before, such as a play after a login.
+std::vector<std::wstring> evaluated;  // every script the host evaluated (UI thread only)
+std::wstring awaitedPrefix;
+std::function<void()> awaiting;  // the rest of the script, held until the awaited reply
+
+bool wasEvaluated(const std::wstring& prefix) {
+  for (auto& js : evaluated)
+    if (js.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+void noteEvaluated(const std::wstring& js) {
+  evaluated.push_back(js);
+  if (awaiting && js.rfind(awaitedPrefix, 0) == 0) {
+    auto rest = std::move(awaiting);
+    awaiting = nullptr;
+    runLater(std::move(rest));
+  }
+}
+
+// Queues events[from..] for play, stopping at an await until its reply has been evaluated.
+void playFrom(const std::vector<std::wstring>& events, size_t from,
+              const std::function<void(const std::wstring&)>& play) {
+  for (size_t i = from; i < events.size(); ++i) {
+    const std::wstring& e = events[i];
+    if (e.rfind(L"await ", 0) == 0) {
+      std::wstring prefix = e.substr(6);
+      std::function<void()> rest = [&events, i, play] { playFrom(events, i + 1, play); };
+      // Checked once everything queued before it has been played.
+      runLater([prefix, rest] {
+        if (wasEvaluated(prefix)) {
+          rest();
+        } else {
+          awaitedPrefix = prefix;
+          awaiting = rest;
+        }
+      });
+      return;
+    }
+    runLater([play, e] { play(e); });
+  }
+}
+// ---- end of waiting for replies ----
 
 template <typename... I>
 class object : public I... {
@@ -320,6 +369,7 @@ struct webview : object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR js,
                                           ICoreWebView2ExecuteScriptCompletedHandler* h) override {
     record(std::wstring(L"eval ") + js);
+    noteEvaluated(js);
     if (h) {
       h->AddRef();
       runLater([h] {
@@ -375,7 +425,7 @@ struct webview : object<ICoreWebView2> {
     bool completedNamed = false;
     for (auto& e : config().events) completedNamed |= e == L"complete";
     if (!completedNamed) complete(id);
-    for (auto& e : config().events) runLater([this, e, id] { play(e, id); });
+    playFrom(config().events, 0, [this, id](const std::wstring& e) { play(e, id); });
   }
 
   void complete(UINT64 id) {
