@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# check_package.sh OBJDUMP EXE PLAYER SOURCE WORK
+# 1. EXE imports only DLLs that every Windows has.
+# 2. scripts/make-dist.sh, run in a copy of the tree under WORK with the build step stubbed out
+#    and EXE in the build's place, packs what operators ship, with and without RUFFLE_EXE
+#    (PLAYER stands in for the real player).
+set -uo pipefail
+objdump=$1 exe=$2 player=$3 src=$4 work=$5
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Windows' own DLLs that a static MinGW build of the launcher may import.
+allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll "
+allowed+="shell32.dll shlwapi.dll user32.dll version.dll winhttp.dll ws2_32.dll "
+imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$imports" ] || fail "no imports read from $exe"
+for dll in $imports; do
+  case "$allowed" in *" $dll "*) ;; *) fail "imports $dll, which Windows does not have" ;; esac
+done
+
+# A copy of what make-dist.sh reads, with a cmake that builds nothing.
+rm -rf "$work"
+mkdir -p "$work/tree/scripts" "$work/tree/assets/package" "$work/tree/build/windows/src/windows" \
+  "$work/bin"
+cp "$src/scripts/make-dist.sh" "$work/tree/scripts/"
+cp "$src/assets/package/HUONG-DAN.txt" "$src/assets/package/server.txt" "$work/tree/assets/package/"
+cp "$exe" "$work/tree/build/windows/src/windows/Quellmar.exe"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+chmod +x "$work/bin/cmake"
+
+# dist RUFFLE_EXE: runs make-dist.sh; leaves its stderr in $work/stderr.
+dist() {
+  (cd "$work/tree" && env -u RUFFLE_EXE PATH="$work/bin:$PATH" ${1:+RUFFLE_EXE="$1"} \
+    scripts/make-dist.sh >/dev/null 2>"$work/stderr")
+}
+zip="$work/tree/dist/Quellmar-Windows.zip"
+same() { unzip -p "$zip" "$1" | cmp -s - "$2" || fail "$1 in the package differs from $2"; }
+
+if dist ""; then
+  got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/server.txt " ] ||
+    fail "package without the player holds: $got"
+  grep -q "RUFFLE_EXE" "$work/stderr" || fail "no warning that ruffle.exe is missing"
+  same Quellmar/Quellmar.exe "$exe"
+  same Quellmar/HUONG-DAN.txt "$src/assets/package/HUONG-DAN.txt"
+  # The sample server file must not point the launcher anywhere: comments and blank lines only.
+  if unzip -p "$zip" Quellmar/server.txt | tr -d '\r' | grep -qv '^[[:space:]]*\(#.*\)\?$'; then
+    fail "server.txt holds a line that is not a comment"
+  fi
+else
+  fail "make-dist.sh without RUFFLE_EXE failed: $(cat "$work/stderr")"
+fi
+
+if dist "$player"; then
+  got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/ruffle.exe Quellmar/server.txt " ] ||
+    fail "package with the player holds: $got"
+  same Quellmar/ruffle.exe "$player"
+  ! grep -q "WARNING" "$work/stderr" || fail "warned about ruffle.exe that was given"
+else
+  fail "make-dist.sh with RUFFLE_EXE failed: $(cat "$work/stderr")"
+fi
+
+# A RUFFLE_EXE that is not a file stops the package rather than shipping one without the player.
+if dist "$work/no-such-ruffle.exe"; then fail "make-dist.sh accepted a missing RUFFLE_EXE"; fi
+
+[ "$failures" -eq 0 ] && echo "package checks passed"
+exit "$((failures > 0))"
