@@ -47,4 +47,15 @@ flock -u 9
 exec 9>&-
 
 [ "${1:-}" = "--prepare" ] && exit 0
-exec wine "$@" </dev/null
+
+# The program's output goes through a file: Wine's background services, started by whichever
+# program needs them first, inherit its output handles and outlive it, and a test runner that
+# waits for its pipe to close would wait for them.
+out=$(mktemp "$dir/output.XXXXXX")
+trap 'rm -f "$out"' EXIT
+set +e
+wine "$@" </dev/null >"$out" 2>&1
+rc=$?
+set -e
+cat "$out"
+exit $rc
