@@ -38,11 +38,7 @@ std::vector<appIdProperty> appIdProperties(const std::string& exePath) {
           {relaunchIconKey, wideText(exePath + ",0")}};
 }
 
-void setWindowAppID(HWND w, const std::string& exePath) {
-  auto getStore = dyn::SHGetPropertyStoreForWindow();
-  if (!getStore) return;
-  IPropertyStore* store = nullptr;
-  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(&store)) != S_OK || !store) return;
+void writeAppID(IPropertyStore* store, const std::string& exePath) {
   for (appIdProperty& p : appIdProperties(exePath)) {
     if (!p.value) continue;
     PROPVARIANT value{};
@@ -52,4 +48,12 @@ void setWindowAppID(HWND w, const std::string& exePath) {
   }
   store->Commit();
   store->Release();
+}
+
+void setWindowAppID(HWND w, const std::string& exePath) {
+  auto getStore = dyn::SHGetPropertyStoreForWindow();
+  if (!getStore) return;
+  IPropertyStore* store = nullptr;
+  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(&store)) != S_OK || !store) return;
+  writeAppID(store, exePath);
 }

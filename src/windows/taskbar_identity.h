@@ -17,6 +17,11 @@ struct appIdProperty {
 // The four properties in the order they are written, for the launcher executable `exePath`.
 std::vector<appIdProperty> appIdProperties(const std::string& exePath);
 
+struct IPropertyStore;
+
+// Writes appIdProperties into `store`, then commits and releases it, whatever each step gives.
+void writeAppID(IPropertyStore* store, const std::string& exePath);
+
 // Writes appIdProperties into the window's property store. Quiet on every failure; COM must be
 // initialised on the calling thread.
 void setWindowAppID(HWND w, const std::string& exePath);

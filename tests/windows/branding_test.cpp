@@ -202,6 +202,50 @@ TEST(TaskbarIdentity, PropertyTextsInOrder) {
   }
 }
 
+// Records what is written; every SetValue and Commit fails, as a hostile store might.
+class recordingStore : public IPropertyStore {
+ public:
+  std::vector<std::string> calls;
+  ULONG refs = 1;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    calls.push_back("Release");
+    return --refs;
+  }
+  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY, PROPVARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT v) override {
+    calls.push_back(std::to_string(key.pid) + "=" +
+                    (v.vt == VT_LPWSTR ? narrow(v.pwszVal) : "vt" + std::to_string(v.vt)));
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit() override {
+    calls.push_back("Commit");
+    return E_FAIL;
+  }
+};
+
+TEST(TaskbarIdentity, WritesInOrderCommitsAndReleasesWhateverFails) {
+  const std::pair<std::string, std::vector<std::string>> rows[] = {
+      {"C:\\Games\\Q\\Quellmar.exe",
+       {"5=Quellmar.Game", "2=\"C:\\Games\\Q\\Quellmar.exe\"", "4=Quellmar",
+        "3=C:\\Games\\Q\\Quellmar.exe,0", "Commit", "Release"}},
+      {std::string("C:\\a\0b.exe", 10), {"5=Quellmar.Game", "4=Quellmar", "Commit", "Release"}},
+  };
+  for (const auto& [path, want] : rows) {
+    recordingStore store;
+    writeAppID(&store, path);
+    EXPECT_EQ(store.calls, want);
+    EXPECT_EQ(store.refs, 0u);
+  }
+}
+
 TEST(TaskbarIdentity, ReadBackFromTheWindowsPropertyStore) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   standin a(L"window");
