@@ -171,7 +171,7 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
     if (box->full) {
       std::string msg = kExitedEarly + std::to_string(box->code.value_or(0)) + ").";
       lock.unlock();
-      std::string t = tail(log, 3);
+      std::string t = player->writesLog() ? tail(log, 3) : std::string();
       if (!t.empty()) msg += "\n" + t;
       return outcome<bool>::fail(userError(std::move(msg)));
     }

@@ -61,6 +61,8 @@ class playerProcess {
   virtual std::optional<uint32_t> waitExit() = 0;
   // Whether a game window of the player is on screen now.
   virtual bool windowShown() = 0;
+  // False when the log could not be opened for this player: what the file holds is not its output.
+  virtual bool writesLog() const { return true; }
 };
 
 // The platform's part of a launch.

@@ -17,48 +17,43 @@ namespace {
 std::wstring modulePath() {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n =
-        GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0)
-      return {};
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
     if (n < buf.size()) {
       buf.resize(n);
       return buf;
     }
-    buf.resize(buf.size() * 2); // truncated: try a larger buffer
+    buf.resize(buf.size() * 2);  // truncated: try a larger buffer
   }
 }
 
 // The system's text for an error code, with the code itself.
 std::string systemMessage(DWORD code) {
-  wchar_t *text = nullptr;
+  wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring msg(text ? text : L"", n);
-  if (text)
-    LocalFree(text);
-  while (!msg.empty() && (msg.back() == L'\n' || msg.back() == L'\r' ||
-                          msg.back() == L' ' || msg.back() == L'.'))
+  if (text) LocalFree(text);
+  while (!msg.empty() &&
+         (msg.back() == L'\n' || msg.back() == L'\r' || msg.back() == L' ' || msg.back() == L'.'))
     msg.pop_back();
   std::string out = narrow(msg);
   return (out.empty() ? "" : out + " ") + "(" + std::to_string(code) + ")";
 }
 
 class windowsPlayer : public playerProcess {
-public:
-  windowsPlayer(scopedHandle process, DWORD pid)
-      : process_(std::move(process)), pid_(pid) {}
+ public:
+  windowsPlayer(scopedHandle process, DWORD pid, bool logged)
+      : process_(std::move(process)), pid_(pid), logged_(logged) {}
 
   uint32_t pid() const override { return pid_; }
+  bool writesLog() const override { return logged_; }
 
   std::optional<uint32_t> waitExit() override {
-    if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0)
-      return std::nullopt;
+    if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
-    if (!GetExitCodeProcess(process_.get(), &code))
-      return std::nullopt;
+    if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
     return code;
   }
 
@@ -68,60 +63,54 @@ public:
   bool windowShown() override {
     for (HWND w : gameWindows(pid_)) {
       RECT r{};
-      if (GetWindowRect(w, &r) && r.right - r.left != 0 &&
-          r.bottom - r.top != 0)
-        return true;
+      if (GetWindowRect(w, &r) && r.right - r.left != 0 && r.bottom - r.top != 0) return true;
     }
     return false;
   }
 
-private:
-  scopedHandle process_; // held until the wait ends, so the id cannot pass to
-                         // another process
+ private:
+  scopedHandle process_;  // held until the wait ends, so the id cannot pass to
+                          // another process
   DWORD pid_;
+  bool logged_;
 };
 
 // An attribute list naming exactly the handles the child may inherit.
 class handleListAttribute {
-public:
-  explicit handleListAttribute(std::vector<HANDLE> handles)
-      : handles_(std::move(handles)) {
+ public:
+  explicit handleListAttribute(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     buf_.resize(size);
-    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
-      return;
-    if (!UpdateProcThreadAttribute(
-            list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-            handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
       DeleteProcThreadAttributeList(list);
       return;
     }
     list_ = list;
   }
   ~handleListAttribute() {
-    if (list_)
-      DeleteProcThreadAttributeList(list_);
+    if (list_) DeleteProcThreadAttributeList(list_);
   }
-  handleListAttribute(const handleListAttribute &) = delete;
-  handleListAttribute &operator=(const handleListAttribute &) = delete;
+  handleListAttribute(const handleListAttribute&) = delete;
+  handleListAttribute& operator=(const handleListAttribute&) = delete;
 
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
 
-private:
-  std::vector<HANDLE> handles_; // must outlive the list, which points into it
+ private:
+  std::vector<HANDLE> handles_;  // must outlive the list, which points into it
   std::vector<char> buf_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 workAreaInfo workArea() {
   int dpi = systemDPI();
   RECT r{};
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
-    return scaledWorkArea(0, 0, dpi);
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return scaledWorkArea(0, 0, dpi);
   // Differences as the system's 32-bit integers: a nonsense rectangle must not
   // overflow.
   auto w = static_cast<int32_t>(int64_t{r.right} - r.left);
@@ -134,7 +123,7 @@ std::string exeDir() {
   return exe.empty() ? "." : pathParent("windows", exe);
 }
 
-outcome<std::string> gameExecutableIn(const std::string &dir) {
+outcome<std::string> gameExecutableIn(const std::string& dir) {
   std::string path = cleanJoin("windows", {dir, "ruffle.exe"});
   DWORD attrs = GetFileAttributesW(widen(path).c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
@@ -146,11 +135,12 @@ outcome<std::string> gameExecutableIn(const std::string &dir) {
                 "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
 }
 
-outcome<std::string> gameExecutable() { return gameExecutableIn(exeDir()); }
+outcome<std::string> gameExecutable() {
+  return gameExecutableIn(exeDir());
+}
 
-std::wstring quoteArgument(const std::wstring &arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-    return arg;
+std::wstring quoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
   std::wstring out = L"\"";
   size_t backslashes = 0;
   for (wchar_t c : arg) {
@@ -169,18 +159,16 @@ std::wstring quoteArgument(const std::wstring &arg) {
   return out + L"\"";
 }
 
-std::wstring commandLine(const std::wstring &program,
-                         const std::vector<std::string> &args) {
+std::wstring commandLine(const std::wstring& program, const std::vector<std::string>& args) {
   // The program name is parsed without escapes; a path holds no quote.
   std::wstring cmd = L"\"" + program + L"\"";
-  for (const std::string &a : args)
-    cmd += L" " + quoteArgument(widen(a));
+  for (const std::string& a : args) cmd += L" " + quoteArgument(widen(a));
   return cmd;
 }
 
-outcome<std::shared_ptr<playerProcess>>
-startPlayer(const std::string &exe, const std::vector<std::string> &args,
-            const std::string &log) {
+outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
+                                                    const std::vector<std::string>& args,
+                                                    const std::string& log) {
   using result = outcome<std::shared_ptr<playerProcess>>;
   platform::makeDirs(pathParent("windows", log));
 
@@ -189,26 +177,22 @@ startPlayer(const std::string &exe, const std::vector<std::string> &args,
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   // Shared for writing and deleting: a second launch must be able to empty the
   // log while the player of an earlier launch still writes into it.
-  scopedHandle logFile(
-      CreateFileW(widen(log).c_str(), GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  scopedHandle logFile(CreateFileW(widen(log).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Emptied through the handle rather than by CREATE_ALWAYS, which refuses
   // hidden files.
-  if (logFile && !SetEndOfFile(logFile.get()))
-    logFile.reset();
+  if (logFile && !SetEndOfFile(logFile.get())) logFile.reset();
   scopedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr));
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                               nullptr));
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   HANDLE out = logFile ? logFile.get() : nul.get();
   std::vector<HANDLE> inherited;
-  if (out)
-    inherited.push_back(out);
-  if (nul && nul.get() != out)
-    inherited.push_back(nul.get());
+  if (out) inherited.push_back(out);
+  if (nul && nul.get() != out) inherited.push_back(nul.get());
   std::unique_ptr<handleListAttribute> attrs;
   DWORD flags = CREATE_NEW_PROCESS_GROUP;
   BOOL inheritHandles = FALSE;
@@ -231,20 +215,18 @@ startPlayer(const std::string &exe, const std::vector<std::string> &args,
   std::wstring cmd = commandLine(program, args);
   std::wstring dir = widen(pathParent("windows", exe));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(
-          program.c_str(), cmd.data(), nullptr, nullptr, inheritHandles, flags,
-          nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, inheritHandles, flags, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
   CloseHandle(pi.hThread);
   // The log and NUL handles close here; the player writes through its own
   // copies.
-  return result::ok(std::make_shared<windowsPlayer>(scopedHandle(pi.hProcess),
-                                                    pi.dwProcessId));
+  return result::ok(std::make_shared<windowsPlayer>(scopedHandle(pi.hProcess), pi.dwProcessId,
+                                                    static_cast<bool>(logFile)));
 }
 
-void startHelperProgram(const std::wstring &program, DWORD pid) {
-  std::wstring cmd =
-      commandLine(program, {"--game-window", std::to_string(pid)});
+void startHelperProgram(const std::wstring& program, DWORD pid) {
+  std::wstring cmd = commandLine(program, {"--game-window", std::to_string(pid)});
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -257,23 +239,19 @@ void startHelperProgram(const std::wstring &program, DWORD pid) {
 
 void watchGame(DWORD pid) {
   std::wstring self = modulePath();
-  if (!self.empty())
-    startHelperProgram(self, pid);
+  if (!self.empty()) startHelperProgram(self, pid);
 }
 
 launchOps windowsLaunchOps() {
   launchOps ops;
   ops.gameExecutable = gameExecutable;
   ops.windowSize = [] { return windowSize(workArea()); };
-  ops.logPath = [] {
-    return cleanJoin("windows", {configDir(), "ruffle.log"});
-  };
+  ops.logPath = [] { return cleanJoin("windows", {configDir(), "ruffle.log"}); };
   ops.startPlayer = startPlayer;
   ops.startHelper = [](uint32_t pid) { watchGame(pid); };
   return ops;
 }
 
-outcome<bool> launch(const session &s, bool fullscreen,
-                     const std::string &quality) {
+outcome<bool> launch(const session& s, bool fullscreen, const std::string& quality) {
   return launchGame(windowsLaunchOps(), s, fullscreen, quality);
 }

@@ -216,6 +216,9 @@ class fakePlayer : public playerProcess {
     cv_.notify_all();
   }
 
+  bool writesLog() const override { return logged; }
+
+  bool logged = true;
   std::optional<clock_::time_point> shownAt;
   size_t slowChecks = 0;
   std::chrono::milliseconds checkTime{0};
@@ -351,6 +354,16 @@ TEST_F(Launch, EarlyExitMessages) {
     EXPECT_EQ(res.err->text(), r.want);
     EXPECT_LT(clock_::now() - start, 1000ms);
   }
+}
+
+TEST_F(Launch, LogNotOpenedForThisPlayerIsNotQuoted) {
+  // Lines left by an earlier player would pass for this one's reasons.
+  writeAll(log(), "earlier player\n");
+  player->logged = false;
+  player->end(9);
+  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 9).");
 }
 
 TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {

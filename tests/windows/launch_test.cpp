@@ -271,6 +271,20 @@ TEST_F(PlayerLaunch, PlayerStartsWithoutALogThatCannotBeOpened) {
   EXPECT_TRUE(recorded()["args"].is_array());
 }
 
+TEST_F(PlayerLaunch, LogHeldByAnotherProgramIsNeitherWrittenNorQuoted) {
+  fs::create_directories(dir.path() / "logs");
+  writeAll(logPath(), "earlier run\n");
+  // Open for reading with no one else allowed to write: the launcher cannot empty the log, yet
+  // could still read the earlier lines.
+  scopedHandle held(CreateFileW(widen(logPath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  auto res = run("out lost; exit 4");
+  EXPECT_EQ(userMessage(res), kExited + "4).");
+  held.reset();
+  EXPECT_EQ(readAll(logPath()), "earlier run\n");
+}
+
 TEST_F(PlayerLaunch, EachStartEmptiesTheLogEvenWhileAnEarlierPlayerWrites) {
   fs::create_directories(dir.path() / "logs");
   writeAll(logPath(), "old 1\nold 2\nold 3\n");
