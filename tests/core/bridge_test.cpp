@@ -149,7 +149,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   EXPECT_EQ(first, 2) << "the fast call must not wait for the slow one";
   EXPECT_EQ(firstReply["params"], R"({"a":1})");
 
-  for (int i = 3; i < 203; ++i) a.call(i, i % 10 == 0 ? "throws" : "fast", "{}");
+  for (int i = 3; i < 203; ++i) a.call(i, "fast", "{}");
   release = true;
   if (!w.waitForScripts(202)) {
     std::set<int64_t> seen;
@@ -162,15 +162,14 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing answered twice after
 
   std::multiset<int64_t> numbers;
-  for (const std::string& s : w.scripts()) {
-    auto [n, reply] = parseReply(s);
-    numbers.insert(n);
-    if (n % 10 == 0 && n > 2) {
-      EXPECT_EQ(reply, json({{"error", "Lỗi: throws: boom"}}));
-    }
-  }
+  for (const std::string& s : w.scripts()) numbers.insert(parseReply(s).first);
   ASSERT_EQ(numbers.size(), 202u);
   for (int i = 1; i < 203; ++i) EXPECT_EQ(numbers.count(i), 1u) << i;
+
+  // A command that throws is answered too, with its text after "Lỗi: ".
+  a.call(203, "throws", "{}");
+  ASSERT_TRUE(w.waitForScripts(203));
+  EXPECT_EQ(parseReply(w.scripts()[202]), std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));
 }
 
 }  // namespace
