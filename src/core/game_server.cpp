@@ -27,14 +27,6 @@ error notGameServer(const std::string& address, int status) {
                    std::to_string(status) + ").");
 }
 
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Reads the status document as a stream of events, so that nesting depth costs no stack and
 // every occurrence of a member is type-checked, duplicates included (the last one wins).

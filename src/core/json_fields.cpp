@@ -9,14 +9,6 @@
 
 namespace {
 
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Walks the document without building it, so nesting depth and size cost no stack and little
 // memory; only scalar members of the top-level object are looked at.
@@ -84,6 +76,15 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
 };
 
 }  // namespace
+
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields) {
   fieldReader reader(fields);

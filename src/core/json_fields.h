@@ -14,6 +14,9 @@ struct jsonField {
   std::variant<std::string*, bool*> target;
 };
 
+// Member names are compared this way: ASCII letters without regard to case, all else exactly.
+bool equalFoldAscii(std::string_view a, std::string_view b);
+
 // False when the text is not well-formed JSON; then no field was touched.
 bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields);
 

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "game_windows.h"
 #include "platform.h"
+#include "module_path.h"
 #include "scoped_handle.h"
 #include "server_file.h"
 #include "strconv.h"
@@ -14,18 +15,6 @@
 
 namespace {
 
-std::wstring modulePath() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(buf.size() * 2);  // truncated: try a larger buffer
-  }
-}
 
 // The system's text for an error code, with the code itself.
 std::string systemMessage(DWORD code) {

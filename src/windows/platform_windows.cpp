@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform.h"
+#include "module_path.h"
 #include "scoped_handle.h"
 #include "strconv.h"
 
@@ -72,18 +73,6 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 namespace {
-std::wstring modulePath() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(buf.size() * 2);  // truncated: try a larger buffer
-  }
-}
 
 // "\\?\C:\x" -> "C:\x", "\\?\UNC\host\share" -> "\\host\share".
 std::wstring withoutVerbatimPrefix(std::wstring p) {

@@ -276,8 +276,9 @@ TEST(EndToEnd, FromTheServerFileThroughLoginToTheGameAndTheLaunchersEnd) {
                                     "  \"closeOnPlay\": true\n"
                                     "}");
   for (auto& f : fs::recursive_directory_iterator(inst.appData)) {
-    if (f.is_regular_file())
+    if (f.is_regular_file()) {
       EXPECT_EQ(readAll(f.path()).find("mật khẩu"), std::string::npos) << f.path();
+    }
   }
   std::string args = readAll(inst.playerArgs);
   EXPECT_NE(args.find("Đức"), std::string::npos) << args;
