@@ -21,10 +21,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   a.cfg = loadConfig();
   a.serverSource = applyServerFile(a.cfg);
 
+  // What the commands reach outside the core: the browser, the game server, the player.
   a.sys.openBrowser = openBrowser;
   a.sys.http = makeHttpClient();
   a.sys.launch = launch;
-  // The game server client and the player launch are wired here.
 
   // Without a window the player has been told why; the server file was applied all the same.
   view* w = newView().release();  // lives until ExitProcess
