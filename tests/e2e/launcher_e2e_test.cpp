@@ -17,6 +17,7 @@
 
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wine_path.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path linuxPath(const std::string& p) {
-  std::wstring w = widen(p);
-  for (auto& c : w)
-    if (c == L'/') c = L'\\';
-  return w[0] == L'\\' ? L"Z:" + w : w;  // the build's Linux path, through Wine's Z: drive
-}
+fs::path linuxPath(const std::string& p) { return winePath(p); }
 
 template <typename Pred>
 bool waitFor(Pred p, std::chrono::milliseconds limit = 20s) {

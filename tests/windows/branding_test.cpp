@@ -21,6 +21,7 @@
 #include "game_windows.h"
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wine_path.h"
 #include "taskbar_identity.h"
 
 namespace {
@@ -28,11 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using clk = std::chrono::steady_clock;
 
-std::wstring winPath(const char* linuxPath) {
-  std::wstring p = widen(linuxPath);
-  std::replace(p.begin(), p.end(), L'/', L'\\');
-  return p[0] == L'\\' ? L"Z:" + p : p;  // the build's Linux path, through Wine's Z: drive
-}
+std::wstring winPath(const char* linuxPath) { return winePath(linuxPath); }
 
 bool waitFor(const std::function<bool()>& ok, std::chrono::milliseconds limit = 5000ms) {
   auto end = clk::now() + limit;

@@ -18,6 +18,7 @@
 #include "fake_view.h"
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wine_path.h"
 #include "test_env.h"
 
 namespace {
@@ -28,13 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
 
-// A Linux path of the build, through Wine's Z: drive.
-std::wstring winePath(const char* linuxPath) {
-  std::wstring p = widen(linuxPath);
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p[0] == L'\\' ? L"Z:" + p : p;
-}
 
 session hostileSession(std::string username, std::string token) {
   session s;

@@ -8,15 +8,11 @@
 
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wine_path.h"
 
 namespace {
 
-std::wstring exePath() {
-  std::wstring p = widen(QLM_EXE_PATH);
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p[0] == L'\\' ? L"Z:" + p : p;  // the build's Linux path, through Wine's Z: drive
-}
+std::wstring exePath() { return winePath(QLM_EXE_PATH); }
 
 struct ended {
   DWORD code;

@@ -5,15 +5,11 @@
 #include <string>
 
 #include "strconv.h"
+#include "wine_path.h"
 
 namespace {
 
-std::wstring exePath() {
-  std::wstring p = widen(QLM_EXE_PATH);
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p[0] == L'\\' ? L"Z:" + p : p;
-}
+std::wstring exePath() { return winePath(QLM_EXE_PATH); }
 
 struct module {
   HMODULE h = LoadLibraryExW(exePath().c_str(), nullptr,

@@ -17,6 +17,7 @@
 #include "page_channel.h"
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wine_path.h"
 #include "test_env.h"
 #include "window_layout.h"
 
@@ -25,12 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path linuxPath(const char* p) {
-  std::wstring w = widen(p);
-  for (auto& c : w)
-    if (c == L'/') c = L'\\';
-  return w[0] == L'\\' ? L"Z:" + w : w;  // the build's Linux path, through Wine's Z: drive
-}
+fs::path linuxPath(const char* p) { return winePath(p); }
 
 const std::string kMissing =
     "Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.";
