@@ -5,18 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "server_file.h"
 #include "unicode_space.h"
 
 namespace {
-
-#define CHECK(cond)                                                          \
-  do {                                                                       \
-    if (!(cond)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__); \
-      std::abort();                                                          \
-    }                                                                        \
-  } while (0)
 
 bool isSep(std::string_view platform, char c) {
   return c == '/' || (platform == "windows" && c == '\\');

@@ -17,6 +17,7 @@
 
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wait_for.h"
 #include "wine_path.h"
 #include "test_env.h"
 
@@ -27,16 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 fs::path linuxPath(const std::string& p) { return winePath(p); }
-
-template <typename Pred>
-bool waitFor(Pred p, std::chrono::milliseconds limit = 20s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!p()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 std::wstring windowText(HWND h) {
   wchar_t buf[256] = L"";

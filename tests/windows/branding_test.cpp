@@ -21,6 +21,7 @@
 #include "game_windows.h"
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wait_for.h"
 #include "wine_path.h"
 #include "taskbar_identity.h"
 
@@ -30,15 +31,6 @@ using namespace std::chrono_literals;
 using clk = std::chrono::steady_clock;
 
 std::wstring winPath(const char* linuxPath) { return winePath(linuxPath); }
-
-bool waitFor(const std::function<bool()>& ok, std::chrono::milliseconds limit = 5000ms) {
-  auto end = clk::now() + limit;
-  while (!ok()) {
-    if (clk::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::vector<HWND> windowsOf(DWORD pid, const wchar_t* cls = nullptr) {
   struct ctx {

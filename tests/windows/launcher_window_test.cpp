@@ -17,6 +17,7 @@
 #include "page_channel.h"
 #include "scoped_handle.h"
 #include "strconv.h"
+#include "wait_for.h"
 #include "wine_path.h"
 #include "test_env.h"
 #include "window_layout.h"
@@ -45,16 +46,6 @@ std::vector<std::string> lines(const fs::path& p) {
 
 bool has(const std::vector<std::string>& ls, const std::string& l) {
   return std::find(ls.begin(), ls.end(), l) != ls.end();
-}
-
-template <typename Pred>
-bool waitFor(Pred p, std::chrono::milliseconds limit = 15s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!p()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
 }
 
 std::wstring className(HWND h) {
