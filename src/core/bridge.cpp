@@ -1,10 +1,10 @@
 #include "bridge.h"
 
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "commands.h"
 #include "json_fields.h"
+#include "platform.h"
 
 void decodeParams(std::string_view text, requestParams& p) {
   decodeFields(text, {{"server", &p.Server},
@@ -43,21 +43,18 @@ void deliver(view* win, int64_t n, const response& r) {
 }  // namespace
 
 void app::call(int64_t n, std::string method, std::string params) {
-  try {
-    std::thread([this, n, method, params] {
-      response r;
-      // Nothing thrown by a command may end the process: it becomes the call's error.
-      try {
-        r = handler ? handler(method, params) : handle(method, params);
-      } catch (const std::exception& e) {
-        r = {std::nullopt, error::other(method + ": " + e.what())};
-      } catch (...) {
-        r = {std::nullopt, error::other(method + ": unknown exception")};
-      }
-      deliver(w, n, r);
-    }).detach();
-  } catch (const std::exception& e) {
-    // No task could be started; the call is still answered, from the window thread.
-    deliver(w, n, {std::nullopt, error::other(std::string("cannot start a request task: ") + e.what())});
-  }
+  bool started = platform::startTask([this, n, method, params] {
+    response r;
+    // Nothing thrown by a command may end the process: it becomes the call's error.
+    try {
+      r = handler ? handler(method, params) : handle(method, params);
+    } catch (const std::exception& e) {
+      r = {std::nullopt, error::other(method + ": " + e.what())};
+    } catch (...) {
+      r = {std::nullopt, error::other(method + ": unknown exception")};
+    }
+    deliver(w, n, r);
+  });
+  // No task could be started; the call is still answered, from the window thread.
+  if (!started) deliver(w, n, {std::nullopt, error::other("cannot start a request task")});
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform.h"
@@ -153,13 +154,14 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
   ops.startHelper(pid);
 
   auto box = std::make_shared<exitMailbox>();
-  std::thread([player, box] {
+  bool waiting = platform::startTask([player, box] {
     auto code = player->waitExit();
     std::lock_guard lock(box->mu);
     box->full = true;
     box->code = code;
     box->cv.notify_all();
-  }).detach();
+  });
+  if (!waiting) throw std::runtime_error("cannot start the thread that waits for the player");
 
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
@@ -190,8 +192,9 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
 }
 
 void startCloseTimer(view& w, std::chrono::milliseconds delay) {
-  std::thread([&w, delay] {
+  bool started = platform::startTask([&w, delay] {
     std::this_thread::sleep_for(delay);
     w.Dispatch([&w] { w.Terminate(); });
-  }).detach();
+  });
+  if (!started) throw std::runtime_error("cannot start the close timer");
 }

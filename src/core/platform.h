@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,8 @@ bool replaceFile(const std::string& from, const std::string& to);
 
 // The full path of the running executable, links resolved; empty when it cannot be had.
 std::string appExecutable();
+
+// Runs the task on a new thread that nobody waits for; false when no thread could be started.
+bool startTask(std::function<void()> task);
 
 }  // namespace platform

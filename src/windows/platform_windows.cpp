@@ -1,7 +1,10 @@
 // The platform services of the core, on Win32.
 #include <windows.h>
+#include <process.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 #include "platform.h"
@@ -95,6 +98,26 @@ std::string appExecutable() {
   if (n == 0 || n >= final.size()) return narrow(path);
   final.resize(n);
   return narrow(withoutVerbatimPrefix(final));
+}
+
+namespace {
+unsigned __stdcall runTask(void* arg) {
+  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));
+  (*task)();
+  return 0;
+}
+}  // namespace
+
+// A thread of Windows' own rather than a detached std::thread: the POSIX-thread layer of the
+// MinGW runtime races between a thread's end and its detach, and under many short tasks that
+// crashed a new thread at its start or made detach throw.
+bool startTask(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  uintptr_t thread = _beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr);
+  if (thread == 0) return false;
+  owned.release();
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  return true;
 }
 
 }  // namespace platform

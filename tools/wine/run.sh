@@ -10,8 +10,9 @@ shift
 mkdir -p "$dir/home"
 dir=$(cd "$dir" && pwd)
 export WINEPREFIX="$dir/prefix" HOME="$dir/home" WINEDEBUG=-all WINEARCH=win64
-# No Mono or Gecko installer dialogs: the programs under test need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No Mono or Gecko installer dialogs: the programs under test need neither. No debugger either:
+# a program that crashes ends with an error code instead of waiting in it.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 xvfb_alive() { [ -s "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; }
 
