@@ -67,7 +67,7 @@ std::string cleanPath(std::string_view platformName, std::string_view path) {
       while (i < n && !r.isSep(p[i])) out += p[i++];
     }
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');  // not `= "."`: GCC 12 warns falsely on it (-Wrestrict)
   return vol + out;
 }
 
