@@ -17,7 +17,9 @@ export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINE
 xvfb_alive() { [ -s "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; }
 
 if [ "${1:-}" = "--stop" ]; then
+  # Wait until it is gone: a next run must not reach a server that is still ending.
   wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
   if xvfb_alive; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; fi
   rm -f "$dir/xvfb.pid" "$dir/display"
   exit 0
