@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "scoped_handle.h"
+#include "start_process.h"
 #include "strconv.h"
+#include "test_env.h"
 #include "wait_for.h"
 #include "wine_path.h"
-#include "test_env.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -138,15 +139,10 @@ struct installation {
     scopedEnv s("QLM_STANDIN_SCRIPT", "window");
     scopedEnv r("QLM_STANDIN_ARGS", narrow(playerArgs.wstring()));
     scopedEnv m("QLM_STANDIN_MAX_MS", "60000");
-    std::wstring cmd = L"\"" + (dir.path() / "Quellmar.exe").wstring() + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               dir.path().wstring().c_str(), &si, &pi));
-    process = scopedHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    pid = pi.dwProcessId;
+    auto started = startProcess(L"\"" + (dir.path() / "Quellmar.exe").wstring() + L"\"",
+                                dir.path().wstring().c_str());
+    process = std::move(started.process);
+    pid = started.pid;
   }
 
   // The reply to call n, once the launcher has handed it to the page; null when none came.

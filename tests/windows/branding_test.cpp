@@ -20,10 +20,11 @@
 #include "dyn_calls.h"
 #include "game_windows.h"
 #include "scoped_handle.h"
+#include "start_process.h"
 #include "strconv.h"
+#include "taskbar_identity.h"
 #include "wait_for.h"
 #include "wine_path.h"
-#include "taskbar_identity.h"
 
 namespace {
 
@@ -60,16 +61,10 @@ class standin {
     for (const wchar_t* e = GetEnvironmentStringsW(); *e; e += wcslen(e) + 1)
       if (std::wstring_view(e).rfind(L"QLM_STANDIN_", 0) != 0) env.append(e).push_back(L'\0');
     env += L"QLM_STANDIN_SCRIPT=" + script + L'\0' + L"QLM_STANDIN_MAX_MS=60000" + L'\0' + L'\0';
-    std::wstring cmd = L"\"" + winPath(QLM_STANDIN_PLAYER_PATH) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        env.data(), nullptr, &si, &pi))
-      throw std::runtime_error("the stand-in player did not start");
-    process = scopedHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    pid = pi.dwProcessId;
+    auto started =
+        startProcess(L"\"" + winPath(QLM_STANDIN_PLAYER_PATH) + L"\"", nullptr, env.data());
+    process = std::move(started.process);
+    pid = started.pid;
   }
   ~standin() { TerminateProcess(process.get(), 1); }
 
@@ -386,15 +381,7 @@ TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
 class helperProcess {
  public:
   explicit helperProcess(const std::wstring& pidText) {
-    std::wstring cmd = L"\"" + winPath(QLM_EXE_PATH) + L"\" --game-window " + pidText;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
-      throw std::runtime_error("the launcher did not start");
-    process = scopedHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    process = startProcess(L"\"" + winPath(QLM_EXE_PATH) + L"\" --game-window " + pidText).process;
   }
   ~helperProcess() { TerminateProcess(process.get(), 1); }
   bool ended(DWORD ms) { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scoped_handle.h"
+#include "start_process.h"
 #include "strconv.h"
 #include "wine_path.h"
 
@@ -20,14 +21,8 @@ struct ended {
 };
 
 ended runLauncher(const std::wstring& args) {
-  std::wstring cmd = L"\"" + exePath() + L"\" " + args;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
   auto start = std::chrono::steady_clock::now();
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    throw std::runtime_error("CreateProcessW failed: " + std::to_string(GetLastError()));
-  scopedHandle process(pi.hProcess), thread(pi.hThread);
+  scopedHandle process = startProcess(L"\"" + exePath() + L"\" " + args).process;
   if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 1);
     throw std::runtime_error("the launcher did not end");

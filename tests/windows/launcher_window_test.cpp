@@ -16,11 +16,12 @@
 #include "page.h"
 #include "page_channel.h"
 #include "scoped_handle.h"
+#include "start_process.h"
 #include "strconv.h"
-#include "wait_for.h"
-#include "wine_path.h"
 #include "test_env.h"
+#include "wait_for.h"
 #include "window_layout.h"
+#include "wine_path.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -102,15 +103,9 @@ struct launcher {
   void start(const std::string& localAppDataValue) {
     scopedEnv a("APPDATA", narrow(appData.wstring()));
     scopedEnv l("LOCALAPPDATA", localAppDataValue);
-    std::wstring cmd = L"\"" + exe.wstring() + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               dir.path().wstring().c_str(), &si, &pi));
-    process = scopedHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    pid = pi.dwProcessId;
+    auto started = startProcess(L"\"" + exe.wstring() + L"\"", dir.path().wstring().c_str());
+    process = std::move(started.process);
+    pid = started.pid;
   }
   void start() { start(narrow(localAppData.wstring())); }
 
