@@ -1,6 +1,7 @@
 #include "webview2_loader.h"
 
 #include "com_ptr.h"
+#include "module_path.h"
 
 namespace {
 
@@ -26,16 +27,7 @@ constexpr const wchar_t* kArch = L"x86";
 #endif
 
 std::wstring exeFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = modulePath();
   auto slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
