@@ -8,7 +8,6 @@
 #include "json_fields.h"
 #include "server_address.h"
 #include "unicode_lower.h"
-#include "utf8.h"
 
 namespace {
 
@@ -235,15 +234,7 @@ bool safeAssetsPath(const std::string& p) {
 
 std::optional<statusDocument> decodeStatusDocument(std::string_view body) {
   statusReader reader;
-  // Invalid UTF-8 inside strings reads as U+FFFD, as in every other reader of the launcher.
-  std::string clean = toValidUtf8(body);
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) return std::nullopt;
+  if (!readJson(body, reader)) return std::nullopt;
   return std::move(reader.doc);
 }
 

@@ -86,17 +86,19 @@ bool equalFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader) {
+  // Replacing rather than failing: one bad byte must not cost the rest of the text.
+  std::string clean = toValidUtf8(text);
+  try {
+    return nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields) {
   fieldReader reader(fields);
-  // Invalid UTF-8 inside strings is read as U+FFFD rather than losing the whole text.
-  std::string clean = toValidUtf8(text);
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) return false;
+  if (!readJson(text, reader)) return false;
   for (auto& [field, value] : reader.assignments) {
     if (auto* b = std::get_if<bool*>(&field->target))
       **b = std::get<bool>(value);

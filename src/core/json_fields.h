@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,10 @@ struct jsonField {
 
 // Member names are compared this way: ASCII letters without regard to case, all else exactly.
 bool equalFoldAscii(std::string_view a, std::string_view b);
+
+// Walks a JSON text with a SAX reader, invalid UTF-8 inside strings read as U+FFFD as everywhere
+// in the launcher; false when the text is not well-formed or the reader stopped the walk.
+bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader);
 
 // False when the text is not well-formed JSON; then no field was touched.
 bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields);
