@@ -1,7 +1,5 @@
 #include "bridge.h"
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "json_fields.h"
 #include "platform.h"
@@ -23,17 +21,6 @@ response app::handle(const std::string& method, std::string_view params) {
   decodeParams(params, p);
   command cmd = findCommand(method);
   return cmd ? cmd(*this, p) : unknownCommand();
-}
-
-std::string replyScript(int64_t n, const response& r) {
-  nlohmann::json reply = nlohmann::json::object();
-  if (r.res)
-    for (const auto& [key, value] : *r.res)
-      std::visit([&](const auto& v) { reply[key] = v; }, value);
-  if (r.err) reply["error"] = r.err->isUser() ? r.err->text() : "Lỗi: " + r.err->text();
-  // Texts from a game server may hold any bytes: replace what is not UTF-8 instead of failing.
-  std::string json = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return "window.__qlm(" + std::to_string(n) + "," + scriptSafeJson(std::move(json)) + ")";
 }
 
 namespace {

@@ -3,28 +3,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "config.h"
 #include "error.h"
+#include "reply.h"
 #include "session.h"
 #include "view.h"
-
-// One reply member: a text, a boolean or a whole number.
-using resultValue = std::variant<std::string, bool, int64_t>;
-using result = std::map<std::string, resultValue>;
-
-// What a command gives back: a result or none, and an error or none (both only for an expired play).
-struct response {
-  std::optional<result> res;
-  std::optional<error> err;
-};
 
 // Parameters of every call, decoded fresh from its JSON text; missing fields stay empty or false.
 struct requestParams {
@@ -74,6 +63,3 @@ struct app {
   // Decodes the parameters and runs the command; blocks for as long as the command takes.
   response handle(const std::string& method, std::string_view params);
 };
-
-// "window.__qlm(<n>,<reply object>)": the script that hands a reply to the page.
-std::string replyScript(int64_t n, const response& r);
