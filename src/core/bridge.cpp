@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "json_fields.h"
 #include "platform.h"
+#include "wipe.h"
 
 void decodeParams(std::string_view text, requestParams& p) {
   decodeFields(text, {{"server", &p.Server},
@@ -30,7 +31,10 @@ void deliver(view* win, int64_t n, const response& r) {
 }  // namespace
 
 void app::call(int64_t n, std::string method, std::string params) {
-  bool started = platform::startTask([this, n, method, params] {
+  // The parameters move into the task, which wipes them once handled: a login's text carries
+  // the password.
+  bool started = platform::startTask([this, n, method, params = std::move(params)]() mutable {
+    wipeOnExit forget(params);
     response r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
     try {

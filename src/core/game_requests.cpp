@@ -5,14 +5,9 @@
 #include "commands.h"
 #include "game_server.h"
 #include "unicode_space.h"
+#include "wipe.h"
 
 namespace {
-
-// The password is wiped from the caller's record once it has been used; it is kept nowhere.
-void forget(std::string& password) {
-  password.assign(password.size(), '\0');
-  password.clear();
-}
 
 void putServer(result& r, const serverInfo& s) {
   r["server"] = s.Server;
@@ -39,13 +34,14 @@ response login(app& a, requestParams& p) {
   // The password is taken as typed: one of spaces is a password.
   if (p.Password.empty()) return {std::nullopt, userError("Hãy nhập mật khẩu.")};
 
+  // Every buffer of ours that held the password is wiped once it is used: the message, the
+  // parameter text, the decoded field and the request body. The browser, the JSON parser and
+  // the HTTP stack may keep short-lived copies of their own, out of our reach.
+  wipeOnExit forget(p.Password);
   outcome<serverInfo> s = fetchStatus(a.sys.http.get(), p.Server);
-  if (!s) {
-    forget(p.Password);
-    return {std::nullopt, s.err};
-  }
+  if (!s) return {std::nullopt, s.err};
   outcome<loginGrant> g = apiLogin(a.sys.http.get(), user, p.Password, *s.value);
-  forget(p.Password);
+  wipe(p.Password);
   if (!g) return {std::nullopt, g.err};
 
   const serverInfo& info = *s.value;

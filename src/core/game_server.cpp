@@ -8,6 +8,8 @@
 #include "json_fields.h"
 #include "server_address.h"
 #include "unicode_lower.h"
+#include "utf8.h"
+#include "wipe.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ constexpr int64_t kDefaultGamePort = 7210;
 constexpr int64_t kDefaultPolicyPort = 8843;
 const char* const kDefaultAssetsPath = "/cdn_rus/";
 const char* const kWrongCredentials = "Sai tài khoản hoặc mật khẩu";
+const char* const kBadLoginReply =
+    "Máy chủ trả về tên tài khoản hoặc mã đăng nhập không hợp lệ. Vui lòng báo cho quản trị "
+    "máy chủ.";
 
 error noConnection(const std::string& address) {
   return userError("Không kết nối được máy chủ " + address +
@@ -225,6 +230,36 @@ class statusReader : public nlohmann::json_sax<nlohmann::json> {
   size_t count_ = 0;
 };
 
+// U+0000 to U+001F: never part of a name, token or path, and a zero cuts a command line short.
+bool hasControlChar(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20) return true;
+  return false;
+}
+
+// Appends the text as a JSON string; bytes that are not UTF-8 become U+FFFD.
+void appendJsonString(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  while (!s.empty()) {
+    utf8Rune r = decodeUtf8(s);
+    if (!r.valid) {
+      out += "\xEF\xBF\xBD";
+    } else if (r.cp == '"' || r.cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(r.cp);
+    } else if (r.cp < 0x20) {
+      out += "\\u00";
+      out += hex[r.cp >> 4];
+      out += hex[r.cp & 15];
+    } else {
+      out.append(s.substr(0, r.len));
+    }
+    s.remove_prefix(r.len);
+  }
+  out += '"';
+}
+
 bool safeAssetsPath(const std::string& p) {
   if (p.empty() || p[0] != '/') return false;
   return p.find_first_of(" \"'\\?#") == std::string::npos;
@@ -271,6 +306,10 @@ outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server) {
   if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
   std::optional<statusDocument> doc = decodeStatusDocument(res.body);
   if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
+  // The asset path goes onto the player's command line, where a zero would end it early.
+  if (hasControlChar(doc->assetsPath))
+    return outcome<serverInfo>::fail(userError("Máy chủ " + n.address +
+                                               " trả về đường dẫn tài nguyên không hợp lệ."));
   return outcome<serverInfo>::ok(makeServerInfo(n.address, n.host, *doc));
 }
 
@@ -282,12 +321,23 @@ loginReply decodeLoginReply(std::string_view body) {
 }
 
 std::string loginRequestBody(const std::string& username, const std::string& password) {
-  nlohmann::json body = {{"username", username}, {"password", password}};
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string body;
+  // Room for the worst case (every byte a six-byte escape), so the text never moves to a bigger
+  // buffer and leaves no copy of the password behind in the one it outgrew.
+  body.reserve(32 + 6 * (username.size() + password.size()));
+  body += "{\"username\":";
+  appendJsonString(body, username);
+  body += ",\"password\":";
+  appendJsonString(body, password);
+  body += "}";
+  return body;
 }
 
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username) {
   if (status == 200 && reply.ok && !reply.token.empty()) {
+    // Both go onto the player's command line, where a zero would end it early.
+    if (hasControlChar(reply.username) || hasControlChar(reply.token))
+      return outcome<loginGrant>::fail(userError(kBadLoginReply));
     std::string name = reply.username.empty() ? toLowerUnicode(username) : reply.username;
     return outcome<loginGrant>::ok({std::move(name), reply.token});
   }
@@ -309,6 +359,7 @@ outcome<loginGrant> apiLogin(httpClient* http, const std::string& username,
   if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
   httpRequest req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
                   "application/json; charset=utf-8"};
+  wipeOnExit forget(req.body);
   outcome<httpResponse> r = http->exchange(req);
   if (!r) return outcome<loginGrant>::fail(noConnection(info.Server));
   return decideLogin(r.value->status, decodeLoginReply(r.value->body), username);

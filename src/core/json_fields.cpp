@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utf8.h"
+#include "wipe.h"
 
 namespace {
 
@@ -87,8 +88,10 @@ bool equalFoldAscii(std::string_view a, std::string_view b) {
 }
 
 bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader) {
-  // Replacing rather than failing: one bad byte must not cost the rest of the text.
+  // Replacing rather than failing: one bad byte must not cost the rest of the text. The copy is
+  // wiped afterwards, as the text may be a login's parameters with the password.
   std::string clean = toValidUtf8(text);
+  wipeOnExit forget(clean);
   try {
     return nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
   } catch (const std::exception&) {

@@ -36,8 +36,10 @@ std::optional<pageCall> decodeCall(std::string_view json) {
     return std::nullopt;
   }
   if (!v[2].is_string() || !v[3].is_string()) return std::nullopt;
-  return pageCall{v[0].get<std::string>(), number, v[2].get<std::string>(),
-                  v[3].get<std::string>()};
+  // Moved out of the parsed document rather than copied: the parameters may hold the password,
+  // and the caller wipes the one copy it gets.
+  return pageCall{std::move(v[0].get_ref<std::string&>()), number,
+                  std::move(v[2].get_ref<std::string&>()), std::move(v[3].get_ref<std::string&>())};
 }
 
 void pageGuard::ownNavigationRequested() {

@@ -1,8 +1,11 @@
 // Owning wrapper for COM interface pointers, so feature code never calls Release itself.
 #pragma once
 
+#include <windows.h>
+// after windows.h, which it needs
 #include <unknwn.h>
 
+#include <cwchar>
 #include <utility>
 
 template <typename T>
@@ -60,6 +63,10 @@ class coString {
   }
   const wchar_t* get() const { return s_ ? s_ : L""; }
   bool null() const { return s_ == nullptr; }
+  // Zeroes the text before it is freed, for texts that may hold a secret.
+  void wipe() {
+    if (s_) SecureZeroMemory(s_, wcslen(s_) * sizeof(wchar_t));
+  }
 
  private:
   wchar_t* s_ = nullptr;

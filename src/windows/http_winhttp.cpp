@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "strconv.h"
+#include "wipe.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ struct exchangeState {
   DWORD value = 0;   // bytes available, or bytes read
   std::string body;  // the request body, kept while WinHTTP may send it
   std::string buf;   // where WinHttpReadData writes
+
+  // A login's body carries the password.
+  ~exchangeState() { wipe(body); }
 };
 
 void release(exchangeState* st) {

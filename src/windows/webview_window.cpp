@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "strconv.h"
+#include "wipe.h"
 #include "webview2_loader.h"
 #include "window_layout.h"
 
@@ -197,7 +198,8 @@ void webviewWindow::watchBrowser() {
             BOOL ok = FALSE;
             if (FAILED(args->get_NavigationId(&id))) return S_OK;
             if (FAILED(args->get_IsSuccess(&ok))) ok = FALSE;
-            for (auto& json : guard_.navigationCompleted(id, ok, sourceOf(sender))) deliver(json);
+            for (auto& json : guard_.navigationCompleted(id, ok, sourceOf(sender)))
+              deliver(std::move(json));
             return S_OK;
           })
           .get(),
@@ -211,8 +213,11 @@ void webviewWindow::watchBrowser() {
             if (FAILED(args->get_Source(source.put())) ||
                 FAILED(args->get_WebMessageAsJson(json.put())))
               return S_OK;
-            if (auto ready = guard_.message(narrow(source.get()), narrow(json.get())))
-              deliver(*ready);
+            std::string text = narrow(json.get());
+            // A login's message carries the password: the browser's buffer is ours to free.
+            json.wipe();
+            if (auto ready = guard_.message(narrow(source.get()), std::move(text)))
+              deliver(std::move(*ready));
             return S_OK;
           })
           .get(),
@@ -230,8 +235,9 @@ void webviewWindow::watchBrowser() {
       &token);
 }
 
-void webviewWindow::deliver(const std::string& json) {
+void webviewWindow::deliver(std::string json) {
   auto call = decodeCall(json);
+  wipe(json);
   if (!call) return;
   auto it = bindings_.find(call->fn);
   if (it == bindings_.end()) return;

@@ -53,7 +53,8 @@ class webviewWindow final : public view {
   void watchBrowser();
   void fitBrowser();
   void drainQueue();
-  void deliver(const std::string& json);
+  // Hands a web message to its bound function and wipes the message text.
+  void deliver(std::string json);
 
   HWND hwnd_ = nullptr;
   comPtr<ICoreWebView2Environment> env_;

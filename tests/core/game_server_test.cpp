@@ -16,6 +16,8 @@ namespace {
 
 const std::string kNoConnection =
     "Không kết nối được máy chủ 127.0.0.1:8080. Kiểm tra địa chỉ máy chủ và kết nối mạng.";
+const std::string kBadAssets =
+    "Máy chủ 127.0.0.1:8080 trả về đường dẫn tài nguyên không hợp lệ.";
 std::string notGame(int code) {
   return "Địa chỉ 127.0.0.1:8080 không phải máy chủ Quellmar (HTTP " + std::to_string(code) + ").";
 }
@@ -185,6 +187,10 @@ TEST(FetchStatus, AnswersAndTheirMessages) {
       {200, R"({"online":"3"})", notGame(200)},
       {200, "null", ""},
       {200, R"({"online":3,"servers":[{"name":"S","state":"online"}]})", ""},
+      // a control character would cut the player's command line
+      {200, R"({"assetsPath":"/cdn\u0000/"})", kBadAssets},
+      {200, R"({"assetsPath":"/cdn/\u001f"})", kBadAssets},
+      {200, R"({"assetsPath":"/cdn/\u007f\u0085"})", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
@@ -269,6 +275,9 @@ TEST(LoginDecision, RulesInOrder) {
   const std::string busy = "Bạn đã thử đăng nhập quá nhiều lần. Vui lòng đợi một phút rồi thử lại.";
   const std::string maint = "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau.";
   const std::string wrong = "Sai tài khoản hoặc mật khẩu.";
+  const std::string badReply =
+      "Máy chủ trả về tên tài khoản hoặc mã đăng nhập không hợp lệ. Vui lòng báo cho quản trị "
+      "máy chủ.";
   struct row {
     int status;
     const char* body;
@@ -292,6 +301,11 @@ TEST(LoginDecision, RulesInOrder) {
       {401, R"({"error":" Sai tài khoản hoặc mật khẩu"})", "", "", " Sai tài khoản hoặc mật khẩu"},
       {302, "", "", "", "Máy chủ trả lỗi HTTP 302 khi đăng nhập."},
       {502, "<html>Bad gateway</html>", "", "", "Máy chủ trả lỗi HTTP 502 khi đăng nhập."},
+      // a control character would cut the player's command line
+      {200, R"({"ok":true,"token":"T\u0000-Pusername=x"})", "", "", badReply},
+      {200, R"({"ok":true,"token":"T","username":"An\n"})", "", "", badReply},
+      {200, R"({"ok":true,"token":"\u001f","username":"An"})", "", "", badReply},
+      {200, R"({"ok":true,"token":"T\u007f","username":"Ân\u00a0"})", "Ân\u00a0", "T\x7f", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.status) + " " + r.body);

@@ -7,12 +7,14 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "freed_memory.h"
 #include "game_server.h"
 
 namespace {
@@ -78,13 +80,14 @@ class scriptedServer {
       if (end != std::string::npos && need == std::string::npos) {
         size_t length = 0;
         auto cl = req.find("Content-Length: ");
-        if (cl != std::string::npos && cl < end) length = std::stoul(req.substr(cl + 16));
+        if (cl != std::string::npos && cl < end)
+          length = std::strtoul(req.c_str() + cl + 16, nullptr, 10);
         need = end + 4 + length;
       }
     }
     {
       std::lock_guard lock(mu_);
-      seen_.push_back(req);
+      seen_.push_back(std::move(req));  // moved: no freed copy of a request body
     }
     if (s_.delayMs) pause(s_.delayMs);
     if (s_.reset) {
@@ -158,6 +161,21 @@ TEST(WinHttpTransport, HeadersSentAndCookiesIgnored) {
     EXPECT_FALSE(hasHeader(r, "Cookie")) << r;
     EXPECT_FALSE(hasHeader(r, "User-Agent")) << r;
   }
+}
+
+TEST(WinHttpTransport, RequestBodyIsWipedOnceSent) {
+  const std::string secret = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
+  scriptedServer s({answer(200, "", "{}")});
+  auto http = makeHttpClient();
+  const httpRequest req{"POST", s.url("/api/login"), R"({"password":")" + secret + R"("})",
+                        "application/json; charset=utf-8"};
+  freedMemory::watch(secret);
+  auto r = http->exchange(req);
+  // WinHTTP's last notice about the request, which frees what the exchange kept, may come later.
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(freedMemory::stop(), 0);
+  ASSERT_TRUE(r.value);
+  EXPECT_NE(s.requests().at(0).find(secret), std::string::npos);
 }
 
 TEST(WinHttpTransport, RedirectIsTheAnswer) {

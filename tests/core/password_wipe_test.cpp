@@ -1,0 +1,82 @@
+// The password must not stay behind in memory that the launcher has let go of.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bridge.h"
+#include "fake_http.h"
+#include "fake_view.h"
+#include "freed_memory.h"
+#include "game_server.h"
+#include "wipe.h"
+
+namespace {
+
+// Long enough to live on the heap, never inside a string object's own small buffer.
+const std::string kPassword = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
+
+TEST(PasswordWipe, WipeZeroesTheWholeBuffer) {
+  std::string spare(300, 'p');
+  spare.resize(10);  // capacity far beyond the size: the old bytes are still in the buffer
+  for (std::string s : {std::string("short"), kPassword, spare}) {
+    const char* data = s.data();
+    const std::size_t capacity = s.capacity();
+    wipe(s);
+    EXPECT_TRUE(s.empty());
+    ASSERT_EQ(s.data(), data) << "wiped in place, not moved to a new buffer";
+    EXPECT_EQ(s.capacity(), capacity);
+    for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(data[i], '\0') << "byte " << i;
+  }
+}
+
+TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
+  fakeHttp http;  // keeps its own copies of the requests until the end of the test
+  http.answer("/api/login", 200, R"({"ok":true,"token":"abc"})");
+  serverInfo info;
+  info.Server = "10.0.0.5:8080";
+  info.Base = "http://10.0.0.5:8080";
+  freedMemory::watch(kPassword);
+  auto g = apiLogin(&http, "an", kPassword, info);
+  EXPECT_EQ(freedMemory::stop(), 0);
+  ASSERT_TRUE(g.value);
+  ASSERT_EQ(http.requests().size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(http.requests()[0].body)["password"], kPassword);
+}
+
+TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
+  fakeView w;
+  app a;
+  a.w = &w;
+  std::string seen;
+  a.handler = [&](const std::string&, std::string_view params) {
+    seen = std::string(params.substr(0, 2));
+    return response{result{}, std::nullopt};
+  };
+  std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
+  freedMemory::watch(kPassword);
+  a.call(1, "login", std::move(params));
+  ASSERT_TRUE(w.waitForScripts(1));
+  EXPECT_EQ(freedMemory::stop(), 0);
+  EXPECT_EQ(seen, "{\"");
+}
+
+TEST(LoginRequestBody, CarriesBothTextsUnchangedAsJson) {
+  const std::string cases[] = {
+      "",
+      "plain",
+      "p\"ass\\ \u00e0\n<&>",
+      std::string("nul\0inside\x1f\x7f", 14),
+      "\u2028\u2029 \U0001F600 ti\u1EBFng Vi\u1EC7t",
+  };
+  for (const std::string& s : cases) {
+    auto body = nlohmann::json::parse(loginRequestBody(s, s + "!"));
+    EXPECT_EQ(body, (nlohmann::json{{"username", s}, {"password", s + "!"}})) << s;
+  }
+  // Bytes that are not UTF-8 become U+FFFD, each on its own.
+  auto body = nlohmann::json::parse(loginRequestBody("a\xff", "\xc3(\xe2\x82"));
+  EXPECT_EQ(body["username"], "a\uFFFD");
+  EXPECT_EQ(body["password"], "\uFFFD(\uFFFD\uFFFD");
+}
+
+}  // namespace
