@@ -66,7 +66,7 @@ TEST(LoginRequestBody, CarriesBothTextsUnchangedAsJson) {
       "",
       "plain",
       "p\"ass\\ \u00e0\n<&>",
-      std::string("nul\0inside\x1f\x7f", 14),
+      std::string("nul\0inside\x1f\x7f", 12),
       "\u2028\u2029 \U0001F600 ti\u1EBFng Vi\u1EC7t",
   };
   for (const std::string& s : cases) {
