@@ -50,7 +50,7 @@ config decodeConfig(std::string_view bytes) {
 }
 
 config loadConfig() {
-  std::optional<std::string> bytes = platform::readFile(configPath(), SIZE_MAX);
+  std::optional<std::string> bytes = platform::readFile(configPath(), kConfigMaxBytes);
   return decodeConfig(bytes ? *bytes : std::string());
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "address_space_cap.h"
 #include "test_env.h"
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
   const std::string cases[] = {
       std::string(300'000, '{'),
       "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"server\":\"ok\"}",
-      "{\"server\":\"" + std::string(4'000'000, 'x') + "\"}",
+      "{\"server\":\"" + std::string(1'000'000, 'x') + "\"}",
       std::string("\0\0\0\0", 4),
       "\"just a text\"",
   };
@@ -137,6 +139,28 @@ TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
 TEST_F(ConfigStore, UnreadableFileGivesDefaults) {
   fs::create_directories(file());  // a folder where the file belongs
   EXPECT_EQ(loadConfig(), kDefault);
+}
+
+TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
+  // Spaces after the record keep it valid at any length.
+  const std::string record = R"({"server":"x"})";
+  struct sizeCase {
+    size_t size;
+    std::string server;
+  };
+  for (const sizeCase& c : {sizeCase{kConfigMaxBytes, "x"}, sizeCase{kConfigMaxBytes + 1, ""}}) {
+    store(record + std::string(c.size - record.size(), ' '));
+    EXPECT_EQ(loadConfig().Server, c.server) << c.size;
+  }
+}
+
+TEST_F(ConfigStore, HugeFileGivesDefaultsQuicklyWithoutReadingItAll) {
+  store(R"({"server":"x"})");
+  fs::resize_file(file(), 6ull << 30);  // sparse: no disk space
+  addressSpaceCap cap(256u << 20);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(loadConfig(), kDefault);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
