@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "address_space_cap.h"
+#include "platform.h"
 #include "test_env.h"
 
 namespace {
@@ -22,6 +24,13 @@ class ConfigStore : public ::testing::Test {
   void store(const std::string& bytes) {
     fs::create_directories(file().parent_path());
     writeAll(file(), bytes);
+  }
+  // The names in the settings folder besides config.json: temporary files left behind.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(file().parent_path()))
+      if (e.path().filename() != "config.json") names.push_back(e.path().filename().string());
+    return names;
   }
 };
 
@@ -111,7 +120,7 @@ TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
   saveConfig(c);
   EXPECT_EQ(loadConfig(), c);
   EXPECT_EQ(readAll(file()), encodeConfig(c));
-  EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+  EXPECT_TRUE(leftovers().empty());
 
   c.Remember = false;  // the name goes with the flag
   saveConfig(c);
@@ -173,6 +182,7 @@ TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   next.Server = "new:2";
   saveConfig(next);
   EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_TRUE(leftovers().empty());  // the save took its temporary file with it
   fs::remove_all(file());
 
   // The settings folder cannot be made: a file stands in its place.
@@ -180,6 +190,24 @@ TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   writeAll(dir.path() / "Quellmar", "not a folder");
   saveConfig(next);
   EXPECT_EQ(readAll(dir.path() / "Quellmar"), "not a folder");
+}
+
+TEST_F(ConfigStore, LeftoversOfCrashedSavesAreSkippedAndKept) {
+  // Temporary files of crashed launchers: the old shared name, and the names this process's first
+  // saves take (a process of a test case of its own), as a crashed launcher with the same process
+  // id would have left them.
+  fs::create_directories(file().parent_path());
+  std::vector<fs::path> stale = {file().string() + ".tmp"};
+  for (int n = 0; n < 3; ++n)
+    stale.push_back(file().string() + "." + std::to_string(platform::processId()) + "." +
+                    std::to_string(n) + ".tmp");
+  for (const fs::path& p : stale) writeAll(p, "{\"server\":\"half");
+  config c;
+  c.Server = "new:1";
+  saveConfig(c);
+  EXPECT_EQ(loadConfig(), c);
+  for (const fs::path& p : stale) EXPECT_EQ(readAll(p), "{\"server\":\"half") << p;
+  EXPECT_EQ(leftovers().size(), stale.size());
 }
 
 TEST(ConfigStoreFolder, EmptyAppDataMeansQuellmarBelowTheCurrentFolder) {
