@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "clean_path.h"
@@ -20,6 +21,14 @@ bool contains(const std::array<std::string_view, N>& set, const std::string& v) 
 }
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
+
+constexpr int kSaveAttempts = 8;
+
+// "config.json.<process id>.<n>.tmp": a name no other save of any launcher uses.
+std::string temporaryPath(const std::string& path) {
+  static std::atomic<unsigned> next{0};
+  return path + "." + std::to_string(platform::processId()) + "." + std::to_string(next++) + ".tmp";
+}
 }  // namespace
 
 bool isQuality(const std::string& q) { return contains(kQualities, q); }
@@ -50,7 +59,7 @@ config decodeConfig(std::string_view bytes) {
 }
 
 config loadConfig() {
-  std::optional<std::string> bytes = platform::readFile(configPath(), SIZE_MAX);
+  std::optional<std::string> bytes = platform::readFile(configPath(), kConfigMaxBytes);
   return decodeConfig(bytes ? *bytes : std::string());
 }
 
@@ -72,12 +81,18 @@ void saveConfig(config c) {
   const std::string bytes = encodeConfig(c);
   const std::string dir = configDir();
   const std::string path = configPath();
-  const std::string tmp = path + ".tmp";
-  // Saves from several request tasks share one temporary file: one at a time, or a rename could
-  // publish another save's half-written bytes.
+  // One save at a time in this process: an earlier save still flushing its file must not rename
+  // it over a later one.
   static std::mutex saving;
   std::lock_guard<std::mutex> lock(saving);
   if (!platform::makeDirs(dir)) return;
-  if (!platform::writeFileDurably(tmp, bytes)) return;
-  platform::replaceFile(tmp, path);
+  // Each save writes a file of its own, so another launcher saving at the same moment can neither
+  // truncate it nor rename it half-written. A name already taken, left by a crashed launcher that
+  // had the same process id, is passed over for the next one.
+  for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+    const std::string tmp = temporaryPath(path);
+    if (!platform::writeNewFileDurably(tmp, bytes)) continue;
+    if (!platform::replaceFile(tmp, path)) platform::removeFile(tmp);
+    return;
+  }
 }

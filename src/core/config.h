@@ -1,7 +1,9 @@
 // The launcher's settings: the record, its defaults and value sets, and the settings file.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 struct config {
   std::string Server;
@@ -21,6 +23,9 @@ bool isDisplay(const std::string& d);  // "fit", "stretch", "sharp", "auto"
 // The per-user settings folder: "APPDATA" joined with "Quellmar" (a relative "Quellmar" when unset).
 std::string configDir();
 std::string configPath();
+
+// A longer settings file counts as unreadable: the launcher never writes one that large.
+inline constexpr std::size_t kConfigMaxBytes = 1 << 20;
 
 // Never fails: whatever cannot be read keeps its default.
 config loadConfig();

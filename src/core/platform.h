@@ -25,8 +25,15 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool makeDirs(const std::string& path);
 
-// Creates or truncates the file, writes the bytes and flushes them to the disk before returning.
-bool writeFileDurably(const std::string& path, std::string_view bytes);
+// The id of the running process.
+unsigned long processId();
+
+// Creates the file, failing when the name is taken, writes the bytes and flushes them to the disk
+// before returning. A file it created but could not finish is removed.
+bool writeNewFileDurably(const std::string& path, std::string_view bytes);
+
+// Removes the file; true when it was removed.
+bool removeFile(const std::string& path);
 
 // Renames `from` over `to`, replacing an existing file, as one step on the disk.
 bool replaceFile(const std::string& from, const std::string& to);

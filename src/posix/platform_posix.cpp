@@ -49,8 +49,10 @@ bool makeDirs(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-bool writeFileDurably(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+
+bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -67,8 +69,11 @@ bool writeFileDurably(const std::string& path, std::string_view bytes) {
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
   return ok;
 }
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;

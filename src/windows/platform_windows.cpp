@@ -56,19 +56,33 @@ bool makeDirs(const std::string& path) {
   return std::filesystem::is_directory(p, ec);
 }
 
-bool writeFileDurably(const std::string& path, std::string_view bytes) {
-  scopedHandle f(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return false;
+unsigned long processId() { return GetCurrentProcessId(); }
+
+namespace {
+bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD wrote = 0;
-    if (!WriteFile(f.get(), bytes.data(), chunk, &wrote, nullptr) || wrote == 0) return false;
+    if (!WriteFile(f, bytes.data(), chunk, &wrote, nullptr) || wrote == 0) return false;
     bytes.remove_prefix(wrote);
   }
-  // The data must be on the disk before the rename makes it the settings file.
-  return FlushFileBuffers(f.get()) != 0;
+  // The data must be on the disk before a rename makes it the file that others read.
+  return FlushFileBuffers(f) != 0;
 }
+}  // namespace
+
+bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
+  const std::wstring wpath = widen(path);
+  scopedHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
+  if (writeAllAndFlush(f.get(), bytes)) return true;
+  f.reset();  // opened without sharing: it can only be deleted once closed
+  DeleteFileW(wpath.c_str());
+  return false;
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
   return MoveFileExW(widen(from).c_str(), widen(to).c_str(),

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
+#include "address_space_cap.h"
+#include "platform.h"
 #include "test_env.h"
 
 namespace {
@@ -20,6 +24,13 @@ class ConfigStore : public ::testing::Test {
   void store(const std::string& bytes) {
     fs::create_directories(file().parent_path());
     writeAll(file(), bytes);
+  }
+  // The names in the settings folder besides config.json: temporary files left behind.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(file().parent_path()))
+      if (e.path().filename() != "config.json") names.push_back(e.path().filename().string());
+    return names;
   }
 };
 
@@ -109,7 +120,7 @@ TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
   saveConfig(c);
   EXPECT_EQ(loadConfig(), c);
   EXPECT_EQ(readAll(file()), encodeConfig(c));
-  EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+  EXPECT_TRUE(leftovers().empty());
 
   c.Remember = false;  // the name goes with the flag
   saveConfig(c);
@@ -120,7 +131,7 @@ TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
   const std::string cases[] = {
       std::string(300'000, '{'),
       "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"server\":\"ok\"}",
-      "{\"server\":\"" + std::string(4'000'000, 'x') + "\"}",
+      "{\"server\":\"" + std::string(1'000'000, 'x') + "\"}",
       std::string("\0\0\0\0", 4),
       "\"just a text\"",
   };
@@ -139,6 +150,28 @@ TEST_F(ConfigStore, UnreadableFileGivesDefaults) {
   EXPECT_EQ(loadConfig(), kDefault);
 }
 
+TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
+  // Spaces after the record keep it valid at any length.
+  const std::string record = R"({"server":"x"})";
+  struct sizeCase {
+    size_t size;
+    std::string server;
+  };
+  for (const sizeCase& c : {sizeCase{kConfigMaxBytes, "x"}, sizeCase{kConfigMaxBytes + 1, ""}}) {
+    store(record + std::string(c.size - record.size(), ' '));
+    EXPECT_EQ(loadConfig().Server, c.server) << c.size;
+  }
+}
+
+TEST_F(ConfigStore, HugeFileGivesDefaultsQuicklyWithoutReadingItAll) {
+  store(R"({"server":"x"})");
+  fs::resize_file(file(), 6ull << 30);  // sparse: no disk space
+  addressSpaceCap cap(256u << 20);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(loadConfig(), kDefault);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   config old;
   old.Server = "old:1";
@@ -149,6 +182,7 @@ TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   next.Server = "new:2";
   saveConfig(next);
   EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_TRUE(leftovers().empty());  // the save took its temporary file with it
   fs::remove_all(file());
 
   // The settings folder cannot be made: a file stands in its place.
@@ -156,6 +190,24 @@ TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   writeAll(dir.path() / "Quellmar", "not a folder");
   saveConfig(next);
   EXPECT_EQ(readAll(dir.path() / "Quellmar"), "not a folder");
+}
+
+TEST_F(ConfigStore, LeftoversOfCrashedSavesAreSkippedAndKept) {
+  // Temporary files of crashed launchers: the old shared name, and the names this process's first
+  // saves take (a process of a test case of its own), as a crashed launcher with the same process
+  // id would have left them.
+  fs::create_directories(file().parent_path());
+  std::vector<fs::path> stale = {file().string() + ".tmp"};
+  for (int n = 0; n < 3; ++n)
+    stale.push_back(file().string() + "." + std::to_string(platform::processId()) + "." +
+                    std::to_string(n) + ".tmp");
+  for (const fs::path& p : stale) writeAll(p, "{\"server\":\"half");
+  config c;
+  c.Server = "new:1";
+  saveConfig(c);
+  EXPECT_EQ(loadConfig(), c);
+  for (const fs::path& p : stale) EXPECT_EQ(readAll(p), "{\"server\":\"half") << p;
+  EXPECT_EQ(leftovers().size(), stale.size());
 }
 
 TEST(ConfigStoreFolder, EmptyAppDataMeansQuellmarBelowTheCurrentFolder) {
