@@ -85,8 +85,20 @@ bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
 bool removeFile(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-  return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring source = widen(from), target = widen(to);
+  // Refused while another process has the target open or is replacing it at that moment (a
+  // second launcher saving, a virus scanner); that passes within milliseconds, so a few short
+  // retries keep the save instead of losing it.
+  constexpr int kRetries = 20;
+  for (int retry = 0;; ++retry) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DWORD code = GetLastError();
+    if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || retry == kRetries)
+      return false;
+    Sleep(10);
+  }
 }
 
 namespace {

@@ -1,0 +1,40 @@
+// Saving settings while another process briefly has the settings file open.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "config.h"
+#include "scoped_handle.h"
+#include "strconv.h"
+#include "test_env.h"
+
+namespace {
+
+// A reader without delete sharing, as another launcher starting up or a virus scanner has it,
+// makes the replace fail until it closes the file: the save must wait that out, not be lost.
+TEST(SettingsSave, LandsOnceABriefReaderClosesTheFile) {
+  tempDir dir;
+  scopedEnv appdata("APPDATA", dir.str());
+  config before;
+  before.Server = "before:8080";
+  saveConfig(before);
+  ASSERT_EQ(loadConfig().Server, "before:8080");
+
+  scopedHandle reader(CreateFileW(widen(configPath()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    reader.reset();
+  });
+  config after = before;
+  after.Server = "after:8080";
+  saveConfig(after);
+  closer.join();
+  EXPECT_EQ(loadConfig().Server, "after:8080");
+}
+
+}  // namespace
