@@ -148,10 +148,15 @@ std::wstring quoteArgument(const std::wstring& arg) {
   return out + L"\"";
 }
 
-std::wstring commandLine(const std::wstring& program, const std::vector<std::string>& args) {
+std::optional<std::wstring> commandLine(const std::wstring& program,
+                                        const std::vector<std::string>& args) {
+  if (program.find(L'\0') != std::wstring::npos) return std::nullopt;
   // The program name is parsed without escapes; a path holds no quote.
   std::wstring cmd = L"\"" + program + L"\"";
-  for (const std::string& a : args) cmd += L" " + quoteArgument(widen(a));
+  for (const std::string& a : args) {
+    if (a.find('\0') != std::string::npos) return std::nullopt;
+    cmd += L" " + quoteArgument(widen(a));
+  }
   return cmd;
 }
 
@@ -201,11 +206,15 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
   }
 
   std::wstring program = widen(exe);
-  std::wstring cmd = commandLine(program, args);
+  std::optional<std::wstring> cmd = commandLine(program, args);
+  if (!cmd)
+    return result::fail(error::other(
+        "the player's path or an argument holds a NUL character, which would cut its command "
+        "line short"));
   std::wstring dir = widen(pathParent("windows", exe));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, inheritHandles, flags, nullptr,
-                      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles, flags,
+                      nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
   CloseHandle(pi.hThread);
   // The log and NUL handles close here; the player writes through its own
@@ -215,11 +224,12 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
 }
 
 void startHelperProgram(const std::wstring& program, DWORD pid) {
-  std::wstring cmd = commandLine(program, {"--game-window", std::to_string(pid)});
+  std::optional<std::wstring> cmd = commandLine(program, {"--game-window", std::to_string(pid)});
+  if (!cmd) return;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, FALSE,
                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi))
     return;
   CloseHandle(pi.hThread);

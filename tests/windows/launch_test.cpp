@@ -80,15 +80,27 @@ TEST(CommandLine, EachArgumentComesBackUnchanged) {
       "a\\\\\\\"b",
       "%PATH% ^& | < >",
   };
-  std::wstring cmd = commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  std::optional<std::wstring> cmd = commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  ASSERT_TRUE(cmd);
   std::vector<std::string> want = {"C:\\Program Files\\Quellmar\\ruffle.exe"};
   want.insert(want.end(), args.begin(), args.end());
-  EXPECT_EQ(argvOf(cmd), want) << narrow(cmd);
+  EXPECT_EQ(argvOf(*cmd), want) << narrow(*cmd);
   // Arguments needing no quotes are left as they are.
   EXPECT_EQ(quoteArgument(L"--width"), L"--width");
   EXPECT_EQ(quoteArgument(L"a\\b"), L"a\\b");
   EXPECT_EQ(quoteArgument(L""), L"\"\"");
   EXPECT_EQ(quoteArgument(L"a b\\"), L"\"a b\\\\\"");
+}
+
+TEST(CommandLine, NulAnywhereIsRefused) {
+  using namespace std::string_literals;
+  const std::string rows[] = {"\0"s, "to\0ken"s, "end\0"s, "\0start"s, "quoted \0 \""s};
+  for (const std::string& bad : rows) {
+    EXPECT_FALSE(commandLine(L"ruffle.exe", {"first", bad, "last"})) << testing::PrintToString(bad);
+    EXPECT_FALSE(commandLine(L"ruffle.exe", {bad}));
+  }
+  EXPECT_FALSE(commandLine(L"ruffle\0.exe"s, {"first"}));
+  EXPECT_TRUE(commandLine(L"ruffle.exe", {}));
 }
 
 TEST(GameExecutable, FileFolderAndMissing) {
@@ -252,6 +264,15 @@ TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {
   fs::create_directory(dir.path() / "ruffle.exe");
   auto res = run("exit 0");
   EXPECT_EQ(userMessage(res).rfind("Không tìm thấy ruffle.exe trong thư mục " + dir.str(), 0), 0u);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
+  EXPECT_TRUE(playerPids.empty());
+}
+
+TEST_F(PlayerLaunch, ArgumentWithANulStartsNothing) {
+  // The system would read the command line only up to the zero and drop every later argument.
+  auto res = run("exit 0", {200ms, 8000ms}, hostileSession("user", std::string("to\0ken", 6)));
+  EXPECT_EQ(userMessage(res).rfind("Không mở được Ruffle: ", 0), 0u) << userMessage(res);
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
   EXPECT_TRUE(playerPids.empty());
