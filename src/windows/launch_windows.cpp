@@ -46,16 +46,9 @@ class windowsPlayer : public playerProcess {
     return code;
   }
 
-  // The player's windowing library shows a 0 × 0 helper window as soon as it
-  // starts, long before the game window; only a window with an area means the
-  // game is on screen.
-  bool windowShown() override {
-    for (HWND w : gameWindows(pid_)) {
-      RECT r{};
-      if (GetWindowRect(w, &r) && r.right - r.left != 0 && r.bottom - r.top != 0) return true;
-    }
-    return false;
-  }
+  // The finder leaves out the helper window the player shows long before the
+  // game window.
+  bool windowShown() override { return !gameWindows(pid_).empty(); }
 
  private:
   scopedHandle process_;  // held until the wait ends, so the id cannot pass to

@@ -228,7 +228,7 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   } rows[] = {
       {"window", true, 200ms},
       {"hidden; sleep 1500; show", true, 1500ms},
-      // The player's 0 × 0 helper window alone, and a hidden game window, are
+      // The player's helper window alone, and a hidden game window, are
       // nothing on screen.
       {"hidden; sleep 20000", false, 2500ms},
   };
@@ -242,6 +242,19 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   }
 }
 
+// The one case at the product's own deadline, to show nothing answers "shown" earlier.
+TEST_F(PlayerLaunch, GameWindowNeverShownIsNotShownAtTheDefaultDeadline) {
+  scopedEnv longerLife("QLM_STANDIN_MAX_MS", "60000");
+  const watchTiming product;
+  auto start = clock_::now();
+  auto res = run("sleep 60000", product);
+  auto took = clock_::now() - start;
+  ASSERT_FALSE(res.err) << res.err->text();
+  EXPECT_FALSE(*res.value);
+  EXPECT_GE(took, product.deadline);
+  EXPECT_LT(took, product.deadline + 5s);
+}
+
 TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
   struct row {
     const char* script;
@@ -249,6 +262,8 @@ TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
   } rows[] = {
       {"exit 0", kExited + "0)."},
       {"crash", kExited + "3221225477)."},
+      // Only the player's helper window was up.
+      {"sleep 400; crash", kExited + "3221225477)."},
       {"lines 10; exit 7", kExited + "7).\nline 8\nline 9\nline 10"},
       {"out to stdout; err to stderr; crash", kExited + "3221225477).\nto stdout\nto stderr"},
       {"sleep 700; out late; exit 0x80000001", kExited + "2147483649).\nlate"},
