@@ -50,6 +50,8 @@ class windowsPlayer : public playerProcess {
   // game window.
   bool windowShown() override { return !gameWindows(pid_).empty(); }
 
+  HANDLE handle() const { return process_.get(); }
+
  private:
   scopedHandle process_;  // held until the wait ends, so the id cannot pass to
                           // another process
@@ -216,22 +218,38 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
                                                     static_cast<bool>(logFile)));
 }
 
-void startHelperProgram(const std::wstring& program, DWORD pid) {
-  std::optional<std::wstring> cmd = commandLine(program, {"--game-window", std::to_string(pid)});
+void startHelperProgram(const std::wstring& program, playerProcess& player) {
+  auto* started = dynamic_cast<windowsPlayer*>(&player);
+  if (!started) return;
+  std::optional<std::wstring> cmd =
+      commandLine(program, {"--game-window", std::to_string(started->pid())});
   if (!cmd) return;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+  // The helper finds the player by id, perhaps only after the player has ended and the launcher
+  // has let go of it; an inherited handle keeps the process object, and with it the id, from
+  // passing to another program while the helper runs. Rights to wait and ask only.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), started->handle(), GetCurrentProcess(), &copy,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
+    return;
+  scopedHandle held(copy);  // the helper has its own once started
+  handleListAttribute attrs({held.get()});
+  // Without the list every inheritable handle of the launcher would pass to the helper.
+  if (!attrs.get()) return;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.lpAttributeList = attrs.get();
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, FALSE,
-                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                      &si.StartupInfo, &pi))
     return;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
 }
 
-void watchGame(DWORD pid) {
+void watchGame(playerProcess& player) {
   std::wstring self = modulePath();
-  if (!self.empty()) startHelperProgram(self, pid);
+  if (!self.empty()) startHelperProgram(self, player);
 }
 
 launchOps windowsLaunchOps() {
@@ -240,7 +258,7 @@ launchOps windowsLaunchOps() {
   ops.windowSize = [] { return windowSize(workArea()); };
   ops.logPath = [] { return cleanJoin("windows", {configDir(), "ruffle.log"}); };
   ops.startPlayer = startPlayer;
-  ops.startHelper = [](uint32_t pid) { watchGame(pid); };
+  ops.startHelper = watchGame;
   return ops;
 }
 

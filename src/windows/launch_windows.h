@@ -37,11 +37,12 @@ outcome<std::shared_ptr<playerProcess>>
 startPlayer(const std::string &exe, const std::vector<std::string> &args,
             const std::string &log);
 
-// Starts "<program> --game-window <pid>" and lets go of it; failures are
-// ignored.
-void startHelperProgram(const std::wstring &program, DWORD pid);
+// Starts "<program> --game-window <pid>" for a player that startPlayer gave,
+// and lets go of it; failures are ignored. The helper holds the player's
+// process, and so its id, for as long as it runs.
+void startHelperProgram(const std::wstring &program, playerProcess &player);
 // The branding helper: this executable in helper mode.
-void watchGame(DWORD pid);
+void watchGame(playerProcess &player);
 
 // The launch as the product does it; tests replace single operations.
 launchOps windowsLaunchOps();

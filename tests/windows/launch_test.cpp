@@ -58,6 +58,20 @@ std::vector<std::string> argvOf(const std::wstring& cmd) {
   return out;
 }
 
+// Whether process `pid` holds a copy of the inheritable `event`: the same handle value there would
+// name this very event.
+bool inheritedBy(HANDLE event, DWORD pid) {
+  scopedHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+  if (!other) throw std::runtime_error("cannot open process " + std::to_string(pid));
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(other.get(), event, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  SetEvent(copy);
+  CloseHandle(copy);
+  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
 TEST(CommandLine, EachArgumentComesBackUnchanged) {
   const std::vector<std::string> args = {
       "plain",
@@ -152,13 +166,17 @@ class PlayerLaunch : public ::testing::Test {
   std::vector<DWORD> playerPids;
 
   PlayerLaunch() {
+    // Wine starts its desktop process for the first program that uses windows and hands it that
+    // program's standard handles: were it a player, the desktop would keep the player's log in
+    // this folder open, and the folder could not be removed.
+    GetDesktopWindow();
     CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(), (dir.path() / "ruffle.exe").c_str(),
               FALSE);
     ops.gameExecutable = [this] { return gameExecutableIn(dir.str()); };
     ops.logPath = [this] { return logPath(); };
     // The product starts this executable in helper mode; here that would be the
     // test program.
-    ops.startHelper = [this](uint32_t pid) { playerPids.push_back(pid); };
+    ops.startHelper = [this](playerProcess& p) { playerPids.push_back(p.pid()); };
   }
   ~PlayerLaunch() override {
     // Players still running (deadline cases) go with the test.
@@ -332,14 +350,15 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   const std::wstring standin = winePath(QLM_STANDIN_PLAYER_PATH);
   const fs::path helperArgs = dir.path() / "helper.json";
   bool playerWasRunning = false;
-  ops.startHelper = [&](uint32_t pid) {
+  ops.startHelper = [&](playerProcess& player) {
+    const DWORD pid = player.pid();
     playerPids.push_back(pid);
     scopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
     scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
     scopedEnv script("QLM_STANDIN_SCRIPT", "exit 0");
-    startHelperProgram(standin, pid);
+    startHelperProgram(standin, player);
   };
   auto res = run("window");
   ASSERT_FALSE(res.err);
@@ -352,6 +371,49 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
             (std::vector<std::string>{"--game-window", std::to_string(playerPids[0])}));
 }
 
+// The helper opens the player by id, maybe only after the player has ended and the launcher has
+// let go of it: until then the id must not pass to another program.
+TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
+  scopedEnv script("QLM_STANDIN_SCRIPT", "exit 7");
+  auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath());
+  ASSERT_FALSE(started.err) << started.err->text();
+  std::shared_ptr<playerProcess> player = std::move(*started.value);
+  const DWORD pid = player->pid();
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  const fs::path helperArgs = dir.path() / "helper.json";
+  {
+    // The stand-in in the helper's place, running for a while.
+    scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
+    scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
+    startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), *player);
+  }
+  auto helperStarted = clock_::now();
+  ASSERT_EQ(player->waitExit(), 7u);
+  player.reset();
+  // What the helper holds is that one handle, none of the launcher's others.
+  for (int i = 0; i < 100 && !fs::exists(helperArgs); ++i) std::this_thread::sleep_for(50ms);
+  auto helperPid = nlohmann::json::parse(readAll(helperArgs))["pid"].get<DWORD>();
+  EXPECT_FALSE(inheritedBy(event.get(), helperPid));
+
+  auto exitCodeById = [pid]() -> std::optional<DWORD> {
+    scopedHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    DWORD code = 0;
+    if (!p || !GetExitCodeProcess(p.get(), &code)) return std::nullopt;
+    return code;
+  };
+  // While the helper runs, the id still names the ended player.
+  for (auto until = helperStarted + 2000ms; clock_::now() < until;) {
+    ASSERT_EQ(exitCodeById(), 7u);
+    std::this_thread::sleep_for(100ms);
+  }
+  // Once the helper has ended, nothing holds the id any more.
+  for (auto end = clock_::now() + 10s; exitCodeById() == 7u && clock_::now() < end;)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(exitCodeById(), 7u);
+}
+
 TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   // An inheritable event of the launcher: if the player had it, the same value
   // there would name this very event.
@@ -359,17 +421,9 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
-  ops.startHelper = [&](uint32_t pid) {
-    playerPids.push_back(pid);
-    scopedHandle player(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
-    ASSERT_TRUE(player);
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(player.get(), event.get(), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      SetEvent(copy);
-      CloseHandle(copy);
-      leaked = WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
-    }
+  ops.startHelper = [&](playerProcess& started) {
+    playerPids.push_back(started.pid());
+    leaked = inheritedBy(event.get(), started.pid());
   };
   auto res = run("out written; sleep 3000", {200ms, 1000ms});
   ASSERT_FALSE(res.err);

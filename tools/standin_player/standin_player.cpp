@@ -3,8 +3,9 @@
 // At start it records the arguments it received and makes the helper window that the real
 // player's windowing library makes, the same way (visible, at 0, 0, the system's minimum window
 // size, layered, click-through, a tool window), then plays a small script. Environment:
-//   QLM_STANDIN_ARGS    file to write {"program","cwd","commandLine","args":[...]} into, as UTF-8
-//                       JSON (written to a side file and renamed, so a reader never sees half)
+//   QLM_STANDIN_ARGS    file to write {"pid","program","cwd","commandLine","args":[...]} into, as
+//                       UTF-8 JSON (written to a side file and renamed, so a reader never sees
+//                       half)
 //   QLM_STANDIN_SCRIPT  steps separated by new lines or ';' (a file when it starts with '@')
 //   QLM_STANDIN_MAX_MS  life limit in ms (default 90000): a test that forgets the player must not
 //                       leave it running; the player then exits with code 0x5EEDD1ED
@@ -81,7 +82,8 @@ void recordArguments() {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   wchar_t cwd[MAX_PATH * 4]{};
   GetCurrentDirectoryW(DWORD(std::size(cwd)), cwd);
-  std::string j = "{\"program\":" + jsonText(argc > 0 ? utf8(argv[0]) : "") +
+  std::string j = "{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                  ",\"program\":" + jsonText(argc > 0 ? utf8(argv[0]) : "") +
                   ",\"cwd\":" + jsonText(utf8(cwd)) +
                   ",\"commandLine\":" + jsonText(utf8(GetCommandLineW())) + ",\"args\":[";
   for (int i = 1; i < argc; ++i) j += (i > 1 ? "," : "") + jsonText(utf8(argv[i]));
