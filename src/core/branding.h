@@ -39,7 +39,8 @@ class windowSystem {
  public:
   virtual ~windowSystem() = default;
 
-  // The game's visible top-level windows without owner, in the system's order.
+  // The game's own windows as a player sees them (visible, top-level, without owner, not the
+  // player's helper window), in the system's order.
   virtual std::vector<windowId> gameWindows() = 0;
   // The taskbar identity for one window; its outcome is not reported.
   virtual void setIdentity(windowId w) = 0;

@@ -150,8 +150,7 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
   if (started.err)
     return outcome<bool>::fail(userError("Không mở được Ruffle: " + started.err->text()));
   std::shared_ptr<playerProcess> player = *started.value;
-  const uint32_t pid = player->pid();
-  ops.startHelper(pid);
+  ops.startHelper(*player);
 
   auto box = std::make_shared<exitMailbox>();
   bool waiting = platform::startTask([player, box] {

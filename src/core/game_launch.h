@@ -77,8 +77,9 @@ struct launchOps {
   std::function<outcome<std::shared_ptr<playerProcess>>(
       const std::string& exe, const std::vector<std::string>& args, const std::string& log)>
       startPlayer;
-  // Starts the branding helper for the player; failures are ignored.
-  std::function<void(uint32_t pid)> startHelper;
+  // Starts the branding helper for a player that startPlayer gave, while the player is still
+  // held; failures are ignored.
+  std::function<void(playerProcess& player)> startHelper;
 };
 
 struct watchTiming {

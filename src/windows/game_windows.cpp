@@ -17,6 +17,13 @@ BOOL CALLBACK finderCallback(HWND w, LPARAM) {
   if (owner != finderPid) return TRUE;
   if (!IsWindowVisible(w)) return TRUE;
   if (GetWindow(w, GW_OWNER) != nullptr) return TRUE;  // dialogs and tool windows of the game
+  // The player's windowing library keeps a visible helper window from its start, made overlapped
+  // with no size and so given the system's minimum size: only its styles set it apart.
+  auto ex = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_EXSTYLE));
+  if (ex & WS_EX_TOOLWINDOW) return TRUE;
+  if ((ex & WS_EX_LAYERED) && (ex & WS_EX_TRANSPARENT)) return TRUE;  // click-through
+  RECT r{};
+  if (!GetWindowRect(w, &r) || IsRectEmpty(&r)) return TRUE;
   finderList.push_back(w);
   return TRUE;
 }

@@ -46,16 +46,11 @@ class windowsPlayer : public playerProcess {
     return code;
   }
 
-  // The player's windowing library shows a 0 × 0 helper window as soon as it
-  // starts, long before the game window; only a window with an area means the
-  // game is on screen.
-  bool windowShown() override {
-    for (HWND w : gameWindows(pid_)) {
-      RECT r{};
-      if (GetWindowRect(w, &r) && r.right - r.left != 0 && r.bottom - r.top != 0) return true;
-    }
-    return false;
-  }
+  // The finder leaves out the helper window the player shows long before the
+  // game window.
+  bool windowShown() override { return !gameWindows(pid_).empty(); }
+
+  HANDLE handle() const { return process_.get(); }
 
  private:
   scopedHandle process_;  // held until the wait ends, so the id cannot pass to
@@ -148,10 +143,15 @@ std::wstring quoteArgument(const std::wstring& arg) {
   return out + L"\"";
 }
 
-std::wstring commandLine(const std::wstring& program, const std::vector<std::string>& args) {
+std::optional<std::wstring> commandLine(const std::wstring& program,
+                                        const std::vector<std::string>& args) {
+  if (program.find(L'\0') != std::wstring::npos) return std::nullopt;
   // The program name is parsed without escapes; a path holds no quote.
   std::wstring cmd = L"\"" + program + L"\"";
-  for (const std::string& a : args) cmd += L" " + quoteArgument(widen(a));
+  for (const std::string& a : args) {
+    if (a.find('\0') != std::string::npos) return std::nullopt;
+    cmd += L" " + quoteArgument(widen(a));
+  }
   return cmd;
 }
 
@@ -201,11 +201,15 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
   }
 
   std::wstring program = widen(exe);
-  std::wstring cmd = commandLine(program, args);
+  std::optional<std::wstring> cmd = commandLine(program, args);
+  if (!cmd)
+    return result::fail(error::other(
+        "the player's path or an argument holds a NUL character, which would cut its command "
+        "line short"));
   std::wstring dir = widen(pathParent("windows", exe));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, inheritHandles, flags, nullptr,
-                      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles, flags,
+                      nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
   CloseHandle(pi.hThread);
   // The log and NUL handles close here; the player writes through its own
@@ -214,21 +218,38 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
                                                     static_cast<bool>(logFile)));
 }
 
-void startHelperProgram(const std::wstring& program, DWORD pid) {
-  std::wstring cmd = commandLine(program, {"--game-window", std::to_string(pid)});
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+void startHelperProgram(const std::wstring& program, playerProcess& player) {
+  auto* started = dynamic_cast<windowsPlayer*>(&player);
+  if (!started) return;
+  std::optional<std::wstring> cmd =
+      commandLine(program, {"--game-window", std::to_string(started->pid())});
+  if (!cmd) return;
+  // The helper finds the player by id, perhaps only after the player has ended and the launcher
+  // has let go of it; an inherited handle keeps the process object, and with it the id, from
+  // passing to another program while the helper runs. Rights to wait and ask only.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), started->handle(), GetCurrentProcess(), &copy,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
+    return;
+  scopedHandle held(copy);  // the helper has its own once started
+  handleListAttribute attrs({held.get()});
+  // Without the list every inheritable handle of the launcher would pass to the helper.
+  if (!attrs.get()) return;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.lpAttributeList = attrs.get();
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE,
-                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                      &si.StartupInfo, &pi))
     return;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
 }
 
-void watchGame(DWORD pid) {
+void watchGame(playerProcess& player) {
   std::wstring self = modulePath();
-  if (!self.empty()) startHelperProgram(self, pid);
+  if (!self.empty()) startHelperProgram(self, player);
 }
 
 launchOps windowsLaunchOps() {
@@ -237,7 +258,7 @@ launchOps windowsLaunchOps() {
   ops.windowSize = [] { return windowSize(workArea()); };
   ops.logPath = [] { return cleanJoin("windows", {configDir(), "ruffle.log"}); };
   ops.startPlayer = startPlayer;
-  ops.startHelper = [](uint32_t pid) { watchGame(pid); };
+  ops.startHelper = watchGame;
   return ops;
 }
 

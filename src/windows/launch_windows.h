@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,10 @@ outcome<std::string> gameExecutableIn(const std::string &dir);
 // One argument quoted so that the standard Windows command-line parsing gives
 // it back unchanged.
 std::wstring quoteArgument(const std::wstring &arg);
-// The quoted program followed by each quoted argument.
-std::wstring commandLine(const std::wstring &program,
-                         const std::vector<std::string> &args);
+// The quoted program followed by each quoted argument; none when any of them
+// holds a NUL, which would end the command line there and drop what follows.
+std::optional<std::wstring> commandLine(const std::wstring &program,
+                                        const std::vector<std::string> &args);
 
 // Starts the player in its own folder, stdin from NUL and stdout and stderr
 // into the log (truncated; into NUL when it cannot be opened), handing it no
@@ -35,11 +37,12 @@ outcome<std::shared_ptr<playerProcess>>
 startPlayer(const std::string &exe, const std::vector<std::string> &args,
             const std::string &log);
 
-// Starts "<program> --game-window <pid>" and lets go of it; failures are
-// ignored.
-void startHelperProgram(const std::wstring &program, DWORD pid);
+// Starts "<program> --game-window <pid>" for a player that startPlayer gave,
+// and lets go of it; failures are ignored. The helper holds the player's
+// process, and so its id, for as long as it runs.
+void startHelperProgram(const std::wstring &program, playerProcess &player);
 // The branding helper: this executable in helper mode.
-void watchGame(DWORD pid);
+void watchGame(playerProcess &player);
 
 // The launch as the product does it; tests replace single operations.
 launchOps windowsLaunchOps();

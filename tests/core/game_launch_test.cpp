@@ -253,8 +253,8 @@ class Launch : public ::testing::Test {
       startedArgs = args;
       return outcome<std::shared_ptr<playerProcess>>::ok(player);
     };
-    ops.startHelper = [this](uint32_t pid) {
-      events.push_back("helper " + std::to_string(pid) + " after " +
+    ops.startHelper = [this](playerProcess& p) {
+      events.push_back("helper " + std::to_string(p.pid()) + " after " +
                        std::to_string(player->checks.size()) + " checks");
     };
   }
@@ -410,7 +410,7 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
     ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
       return outcome<std::shared_ptr<playerProcess>>::ok(p);
     };
-    ops.startHelper = [](uint32_t) {};
+    ops.startHelper = [](playerProcess&) {};
     std::thread ender([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
       p->end(round);

@@ -7,6 +7,7 @@
 #include <propsys.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,6 +90,18 @@ bool contains(const std::vector<HWND>& v, HWND w) {
   return std::find(v.begin(), v.end(), w) != v.end();
 }
 
+// Left, top, right, bottom; all -1 when it cannot be read.
+std::array<LONG, 4> rectOf(HWND w) {
+  RECT r{};
+  if (!GetWindowRect(w, &r)) return {-1, -1, -1, -1};
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+// Where the player's helper window stands from its start: at 0, 0 with the minimum window size.
+std::array<LONG, 4> helperPlace() {
+  return {0, 0, GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+}
+
 std::wstring titleOf(HWND w) {
   wchar_t buf[512]{};
   GetWindowTextW(w, buf, 512);
@@ -100,21 +113,52 @@ HICON makeIcon(int size, BYTE shade) {
   return CreateIcon(nullptr, size, size, 1, 32, andMask.data(), xorMask.data());
 }
 
-TEST(GameWindows, ListsVisibleUnownedWindowsOfThatProcessOnly) {
+TEST(GameWindows, ListsTheGameWindowOfThatProcessOnly) {
   standin a(L"window 640 480; dialog");
   standin b(L"window");
   HWND game = a.window(L"QlmStandinGame"), dialog = a.window(L"QlmStandinDialog");
   HWND helper = a.window(L"QlmStandinHelper");
   HWND other = b.window(L"QlmStandinGame");
   ASSERT_TRUE(waitFor([&] { return IsWindowVisible(dialog) && IsWindowVisible(other); }));
+  // The player's helper window as the real one is: visible, unowned, with an area.
+  EXPECT_TRUE(IsWindowVisible(helper));
+  EXPECT_EQ(GetWindow(helper, GW_OWNER), nullptr);
+  EXPECT_EQ(rectOf(helper), helperPlace());
 
-  std::vector<HWND> found = gameWindows(a.pid);
-  EXPECT_TRUE(contains(found, game));
-  EXPECT_TRUE(contains(found, helper));  // 0 x 0, but visible and without owner
-  EXPECT_FALSE(contains(found, dialog));
-  EXPECT_EQ(found.size(), 2u);
-  EXPECT_FALSE(contains(found, other));
-  EXPECT_EQ(gameWindows(b.pid).size(), 2u);
+  // Neither the helper window nor the owned dialog.
+  EXPECT_EQ(gameWindows(a.pid), std::vector<HWND>{game});
+  EXPECT_EQ(gameWindows(b.pid), std::vector<HWND>{other});
+}
+
+TEST(GameWindows, LeavesOutWindowsNoPlayerSeesAsTheGame) {
+  struct row {
+    DWORD exStyle;
+    bool visible;
+    int w, h;
+    bool listed;
+  } rows[] = {
+      {0, true, 100, 100, true},
+      {WS_EX_LAYERED, true, 100, 100, true},
+      {WS_EX_TRANSPARENT, true, 100, 100, true},
+      {WS_EX_NOACTIVATE, true, 100, 100, true},
+      {WS_EX_LAYERED | WS_EX_TRANSPARENT, true, 100, 100, false},
+      {WS_EX_TOOLWINDOW, true, 100, 100, false},
+      {0, true, 0, 0, false},
+      {0, true, 100, 0, false},
+      {0, true, 0, 100, false},
+      {0, false, 100, 100, false},
+  };
+  for (const row& c : rows) {
+    HWND w = CreateWindowExW(c.exStyle, L"STATIC", L"", WS_POPUP, 10, 10, c.w, c.h, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    // Not activated: under Wine, destroying the active window waits two seconds for the X server.
+    if (c.visible) ShowWindow(w, SW_SHOWNA);
+    EXPECT_EQ(contains(gameWindows(GetCurrentProcessId()), w), c.listed)
+        << std::hex << "ex style 0x" << c.exStyle << std::dec << (c.visible ? ", " : ", hidden, ")
+        << c.w << " x " << c.h;
+    DestroyWindow(w);
+  }
 }
 
 TEST(GameWindows, HiddenWindowIsListedFromTheFirstCallAfterItIsShown) {
@@ -142,7 +186,7 @@ TEST(GameWindowsConcurrency, EachThreadGetsItsOwnCompleteList) {
   a.window(L"QlmStandinDialog");
   b.window(L"QlmStandinGame");
   ASSERT_TRUE(
-      waitFor([&] { return gameWindows(a.pid).size() == 2 && gameWindows(b.pid).size() == 2; }));
+      waitFor([&] { return gameWindows(a.pid).size() == 1 && gameWindows(b.pid).size() == 1; }));
   auto asSet = [](std::vector<HWND> v) { return std::set<HWND>(v.begin(), v.end()); };
   const std::set<HWND> wantA = asSet(gameWindows(a.pid)), wantB = asSet(gameWindows(b.pid));
   std::atomic<int> wrong{0};
@@ -337,6 +381,18 @@ TEST(BrandGame, TitleIconsAndCentringAppliedAndKept) {
   SendMessageW(game, WM_SETICON, ICON_BIG, LPARAM(gameIcon));
   EXPECT_FALSE(run.branded(game));
   EXPECT_TRUE(waitFor([&] { return run.branded(game); }, 2000ms));
+}
+
+TEST(BrandGame, PlayerHelperWindowIsLeftAlone) {
+  standin a(L"window 800 600 5 5");
+  HWND game = a.window(L"QlmStandinGame"), helper = a.window(L"QlmStandinHelper");
+  brandingRun run(a);
+  ASSERT_TRUE(waitFor([&] { return run.branded(game); }, 3000ms));
+  std::this_thread::sleep_for(3 * passWait);  // a few more passes
+  EXPECT_EQ(titleOf(helper), L"");
+  EXPECT_EQ(GetPropW(helper, L"QlmStandinIconBig"), nullptr);
+  EXPECT_EQ(GetPropW(helper, L"QlmStandinIconSmall"), nullptr);
+  EXPECT_EQ(rectOf(helper), helperPlace());
 }
 
 TEST(BrandGame, LoopEndsSoonAfterTheGame) {

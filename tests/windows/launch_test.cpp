@@ -58,6 +58,20 @@ std::vector<std::string> argvOf(const std::wstring& cmd) {
   return out;
 }
 
+// Whether process `pid` holds a copy of the inheritable `event`: the same handle value there would
+// name this very event.
+bool inheritedBy(HANDLE event, DWORD pid) {
+  scopedHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+  if (!other) throw std::runtime_error("cannot open process " + std::to_string(pid));
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(other.get(), event, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  SetEvent(copy);
+  CloseHandle(copy);
+  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
 TEST(CommandLine, EachArgumentComesBackUnchanged) {
   const std::vector<std::string> args = {
       "plain",
@@ -80,15 +94,27 @@ TEST(CommandLine, EachArgumentComesBackUnchanged) {
       "a\\\\\\\"b",
       "%PATH% ^& | < >",
   };
-  std::wstring cmd = commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  std::optional<std::wstring> cmd = commandLine(L"C:\\Program Files\\Quellmar\\ruffle.exe", args);
+  ASSERT_TRUE(cmd);
   std::vector<std::string> want = {"C:\\Program Files\\Quellmar\\ruffle.exe"};
   want.insert(want.end(), args.begin(), args.end());
-  EXPECT_EQ(argvOf(cmd), want) << narrow(cmd);
+  EXPECT_EQ(argvOf(*cmd), want) << narrow(*cmd);
   // Arguments needing no quotes are left as they are.
   EXPECT_EQ(quoteArgument(L"--width"), L"--width");
   EXPECT_EQ(quoteArgument(L"a\\b"), L"a\\b");
   EXPECT_EQ(quoteArgument(L""), L"\"\"");
   EXPECT_EQ(quoteArgument(L"a b\\"), L"\"a b\\\\\"");
+}
+
+TEST(CommandLine, NulAnywhereIsRefused) {
+  using namespace std::string_literals;
+  const std::string rows[] = {"\0"s, "to\0ken"s, "end\0"s, "\0start"s, "quoted \0 \""s};
+  for (const std::string& bad : rows) {
+    EXPECT_FALSE(commandLine(L"ruffle.exe", {"first", bad, "last"})) << testing::PrintToString(bad);
+    EXPECT_FALSE(commandLine(L"ruffle.exe", {bad}));
+  }
+  EXPECT_FALSE(commandLine(L"ruffle\0.exe"s, {"first"}));
+  EXPECT_TRUE(commandLine(L"ruffle.exe", {}));
 }
 
 TEST(GameExecutable, FileFolderAndMissing) {
@@ -140,13 +166,17 @@ class PlayerLaunch : public ::testing::Test {
   std::vector<DWORD> playerPids;
 
   PlayerLaunch() {
+    // Wine starts its desktop process for the first program that uses windows and hands it that
+    // program's standard handles: were it a player, the desktop would keep the player's log in
+    // this folder open, and the folder could not be removed.
+    GetDesktopWindow();
     CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(), (dir.path() / "ruffle.exe").c_str(),
               FALSE);
     ops.gameExecutable = [this] { return gameExecutableIn(dir.str()); };
     ops.logPath = [this] { return logPath(); };
     // The product starts this executable in helper mode; here that would be the
     // test program.
-    ops.startHelper = [this](uint32_t pid) { playerPids.push_back(pid); };
+    ops.startHelper = [this](playerProcess& p) { playerPids.push_back(p.pid()); };
   }
   ~PlayerLaunch() override {
     // Players still running (deadline cases) go with the test.
@@ -216,7 +246,7 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   } rows[] = {
       {"window", true, 200ms},
       {"hidden; sleep 1500; show", true, 1500ms},
-      // The player's 0 × 0 helper window alone, and a hidden game window, are
+      // The player's helper window alone, and a hidden game window, are
       // nothing on screen.
       {"hidden; sleep 20000", false, 2500ms},
   };
@@ -230,6 +260,19 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   }
 }
 
+// The one case at the product's own deadline, to show nothing answers "shown" earlier.
+TEST_F(PlayerLaunch, GameWindowNeverShownIsNotShownAtTheDefaultDeadline) {
+  scopedEnv longerLife("QLM_STANDIN_MAX_MS", "60000");
+  const watchTiming product;
+  auto start = clock_::now();
+  auto res = run("sleep 60000", product);
+  auto took = clock_::now() - start;
+  ASSERT_FALSE(res.err) << res.err->text();
+  EXPECT_FALSE(*res.value);
+  EXPECT_GE(took, product.deadline);
+  EXPECT_LT(took, product.deadline + 5s);
+}
+
 TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
   struct row {
     const char* script;
@@ -237,6 +280,8 @@ TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
   } rows[] = {
       {"exit 0", kExited + "0)."},
       {"crash", kExited + "3221225477)."},
+      // Only the player's helper window was up.
+      {"sleep 400; crash", kExited + "3221225477)."},
       {"lines 10; exit 7", kExited + "7).\nline 8\nline 9\nline 10"},
       {"out to stdout; err to stderr; crash", kExited + "3221225477).\nto stdout\nto stderr"},
       {"sleep 700; out late; exit 0x80000001", kExited + "2147483649).\nlate"},
@@ -252,6 +297,15 @@ TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {
   fs::create_directory(dir.path() / "ruffle.exe");
   auto res = run("exit 0");
   EXPECT_EQ(userMessage(res).rfind("Không tìm thấy ruffle.exe trong thư mục " + dir.str(), 0), 0u);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
+  EXPECT_TRUE(playerPids.empty());
+}
+
+TEST_F(PlayerLaunch, ArgumentWithANulStartsNothing) {
+  // The system would read the command line only up to the zero and drop every later argument.
+  auto res = run("exit 0", {200ms, 8000ms}, hostileSession("user", std::string("to\0ken", 6)));
+  EXPECT_EQ(userMessage(res).rfind("Không mở được Ruffle: ", 0), 0u) << userMessage(res);
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
   EXPECT_TRUE(playerPids.empty());
@@ -296,14 +350,15 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   const std::wstring standin = winePath(QLM_STANDIN_PLAYER_PATH);
   const fs::path helperArgs = dir.path() / "helper.json";
   bool playerWasRunning = false;
-  ops.startHelper = [&](uint32_t pid) {
+  ops.startHelper = [&](playerProcess& player) {
+    const DWORD pid = player.pid();
     playerPids.push_back(pid);
     scopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
     scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
     scopedEnv script("QLM_STANDIN_SCRIPT", "exit 0");
-    startHelperProgram(standin, pid);
+    startHelperProgram(standin, player);
   };
   auto res = run("window");
   ASSERT_FALSE(res.err);
@@ -316,6 +371,49 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
             (std::vector<std::string>{"--game-window", std::to_string(playerPids[0])}));
 }
 
+// The helper opens the player by id, maybe only after the player has ended and the launcher has
+// let go of it: until then the id must not pass to another program.
+TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
+  scopedEnv script("QLM_STANDIN_SCRIPT", "exit 7");
+  auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath());
+  ASSERT_FALSE(started.err) << started.err->text();
+  std::shared_ptr<playerProcess> player = std::move(*started.value);
+  const DWORD pid = player->pid();
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  const fs::path helperArgs = dir.path() / "helper.json";
+  {
+    // The stand-in in the helper's place, running for a while.
+    scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
+    scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
+    startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), *player);
+  }
+  auto helperStarted = clock_::now();
+  ASSERT_EQ(player->waitExit(), 7u);
+  player.reset();
+  // What the helper holds is that one handle, none of the launcher's others.
+  for (int i = 0; i < 100 && !fs::exists(helperArgs); ++i) std::this_thread::sleep_for(50ms);
+  auto helperPid = nlohmann::json::parse(readAll(helperArgs))["pid"].get<DWORD>();
+  EXPECT_FALSE(inheritedBy(event.get(), helperPid));
+
+  auto exitCodeById = [pid]() -> std::optional<DWORD> {
+    scopedHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    DWORD code = 0;
+    if (!p || !GetExitCodeProcess(p.get(), &code)) return std::nullopt;
+    return code;
+  };
+  // While the helper runs, the id still names the ended player.
+  for (auto until = helperStarted + 2000ms; clock_::now() < until;) {
+    ASSERT_EQ(exitCodeById(), 7u);
+    std::this_thread::sleep_for(100ms);
+  }
+  // Once the helper has ended, nothing holds the id any more.
+  for (auto end = clock_::now() + 10s; exitCodeById() == 7u && clock_::now() < end;)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(exitCodeById(), 7u);
+}
+
 TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   // An inheritable event of the launcher: if the player had it, the same value
   // there would name this very event.
@@ -323,17 +421,9 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
-  ops.startHelper = [&](uint32_t pid) {
-    playerPids.push_back(pid);
-    scopedHandle player(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
-    ASSERT_TRUE(player);
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(player.get(), event.get(), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      SetEvent(copy);
-      CloseHandle(copy);
-      leaked = WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0;
-    }
+  ops.startHelper = [&](playerProcess& started) {
+    playerPids.push_back(started.pid());
+    leaked = inheritedBy(event.get(), started.pid());
   };
   auto res = run("out written; sleep 3000", {200ms, 1000ms});
   ASSERT_FALSE(res.err);

@@ -1,9 +1,11 @@
 // A stand-in for the game player program, for Windows tests of the launch and the branding.
 //
-// At start it records the arguments it received and makes the same 0 x 0 visible helper window
-// that the real player's windowing library makes, then plays a small script. Environment:
-//   QLM_STANDIN_ARGS    file to write {"program","cwd","commandLine","args":[...]} into, as UTF-8
-//                       JSON (written to a side file and renamed, so a reader never sees half)
+// At start it records the arguments it received and makes the helper window that the real
+// player's windowing library makes, the same way (visible, at 0, 0, the system's minimum window
+// size, layered, click-through, a tool window), then plays a small script. Environment:
+//   QLM_STANDIN_ARGS    file to write {"pid","program","cwd","commandLine","args":[...]} into, as
+//                       UTF-8 JSON (written to a side file and renamed, so a reader never sees
+//                       half)
 //   QLM_STANDIN_SCRIPT  steps separated by new lines or ';' (a file when it starts with '@')
 //   QLM_STANDIN_MAX_MS  life limit in ms (default 90000): a test that forgets the player must not
 //                       leave it running; the player then exits with code 0x5EEDD1ED
@@ -23,8 +25,8 @@
 //   exit CODE                 end with CODE (decimal or 0x hex)
 //   crash                     write through a null pointer (access violation, 0xC0000005)
 // When the script ends the player keeps running until its game window is closed. The game window
-// keeps the icons it was last sent (WM_SETICON) in the properties "QlmStandinIconBig" and
-// "QlmStandinIconSmall".
+// and the helper window keep the icons they were last sent (WM_SETICON) in the properties
+// "QlmStandinIconBig" and "QlmStandinIconSmall".
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
@@ -80,7 +82,8 @@ void recordArguments() {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   wchar_t cwd[MAX_PATH * 4]{};
   GetCurrentDirectoryW(DWORD(std::size(cwd)), cwd);
-  std::string j = "{\"program\":" + jsonText(argc > 0 ? utf8(argv[0]) : "") +
+  std::string j = "{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                  ",\"program\":" + jsonText(argc > 0 ? utf8(argv[0]) : "") +
                   ",\"cwd\":" + jsonText(utf8(cwd)) +
                   ",\"commandLine\":" + jsonText(utf8(GetCommandLineW())) + ",\"args\":[";
   for (int i = 1; i < argc; ++i) j += (i > 1 ? "," : "") + jsonText(utf8(argv[i]));
@@ -125,19 +128,22 @@ void registerClasses() {
   wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = L"QlmStandinGame";
   RegisterClassExW(&wc);
-  wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"QlmStandinHelper";
   RegisterClassExW(&wc);
+  wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"QlmStandinDialog";
   RegisterClassExW(&wc);
 }
 
-// The real player's windowing library makes this at once: visible, 0 x 0, layered, transparent,
-// without owner. Anything that looks for "a visible window of the player" meets it first.
+// The real player's windowing library makes this at once, before any game window, with exactly
+// these calls. Made overlapped with no size, it gets the system's minimum window size
+// (SM_CXMIN x SM_CYMIN) and keeps it as a popup: a visible window of the player with an area,
+// which only its extended styles tell apart from a game window.
 void makeHelperWindow() {
-  CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, L"QlmStandinHelper", L"",
-                  WS_VISIBLE | WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
-                  nullptr);
+  HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
+                           L"QlmStandinHelper", nullptr, WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(w, GWL_STYLE, WS_VISIBLE | WS_POPUP);
 }
 
 void pump() {
