@@ -13,7 +13,8 @@
 using resultValue = std::variant<std::string, bool, int64_t>;
 using result = std::map<std::string, resultValue>;
 
-// What a command gives back: a result or none, and an error or none (both only for an expired play).
+// What a command gives back: a result or none, and an error or none (both only for an expired
+// play).
 struct response {
   std::optional<result> res;
   std::optional<error> err;

@@ -1,10 +1,11 @@
 #include "freed_memory.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <malloc.h>
 
 namespace {
 
@@ -35,7 +36,9 @@ void release(void* p) noexcept {
   std::free(p);
 }
 
-void* acquire(std::size_t n) noexcept { return std::malloc(n ? n : 1); }
+void* acquire(std::size_t n) noexcept {
+  return std::malloc(n ? n : 1);
+}
 
 }  // namespace
 
@@ -60,12 +63,30 @@ void* operator new(std::size_t n) {
   if (void* p = acquire(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return acquire(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return acquire(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return acquire(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return acquire(n);
+}
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}

@@ -1,7 +1,6 @@
 // Saving settings while another process briefly has the settings file open.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <thread>
