@@ -1,6 +1,7 @@
 #include "reply.h"
 
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "json_fields.h"
 #include "utf8.h"
