@@ -41,7 +41,6 @@ response login(app& a, requestParams& p) {
   outcome<serverInfo> s = fetchStatus(a.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
   outcome<loginGrant> g = apiLogin(a.sys.http.get(), user, p.Password, *s.value);
-  wipe(p.Password);
   if (!g) return {std::nullopt, g.err};
 
   const serverInfo& info = *s.value;

@@ -8,7 +8,6 @@
 #include "json_fields.h"
 #include "server_address.h"
 #include "unicode_lower.h"
-#include "utf8.h"
 #include "wipe.h"
 
 namespace {
@@ -237,29 +236,6 @@ bool hasControlChar(std::string_view s) {
   return false;
 }
 
-// Appends the text as a JSON string; bytes that are not UTF-8 become U+FFFD.
-void appendJsonString(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  while (!s.empty()) {
-    utf8Rune r = decodeUtf8(s);
-    if (!r.valid) {
-      out += "\xEF\xBF\xBD";
-    } else if (r.cp == '"' || r.cp == '\\') {
-      out += '\\';
-      out += static_cast<char>(r.cp);
-    } else if (r.cp < 0x20) {
-      out += "\\u00";
-      out += hex[r.cp >> 4];
-      out += hex[r.cp & 15];
-    } else {
-      out.append(s.substr(0, r.len));
-    }
-    s.remove_prefix(r.len);
-  }
-  out += '"';
-}
-
 bool safeAssetsPath(const std::string& p) {
   if (p.empty() || p[0] != '/') return false;
   return p.find_first_of(" \"'\\?#") == std::string::npos;
@@ -322,8 +298,8 @@ loginReply decodeLoginReply(std::string_view body) {
 
 std::string loginRequestBody(const std::string& username, const std::string& password) {
   std::string body;
-  // Room for the worst case (every byte a six-byte escape), so the text never moves to a bigger
-  // buffer and leaves no copy of the password behind in the one it outgrew.
+  // Room for the worst case, so the text never moves to a bigger buffer and leaves no copy of the
+  // password behind in the one it outgrew.
   body.reserve(32 + 6 * (username.size() + password.size()));
   body += "{\"username\":";
   appendJsonString(body, username);

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // Walks the document without building it, so nesting depth and size cost no stack and little
 // memory; only scalar members of the top-level object are looked at.
 class fieldReader : public nlohmann::json_sax<nlohmann::json> {
@@ -133,6 +132,40 @@ std::string scriptSafeJson(std::string json) {
   return out;
 }
 
+void appendJsonString(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  while (!s.empty()) {
+    utf8Rune r = decodeUtf8(s);
+    if (!r.valid) {
+      out += "\xEF\xBF\xBD";
+    } else if (r.cp == '"' || r.cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(r.cp);
+    } else if (r.cp < 0x20) {
+      const char* shortForm = r.cp == '\b'   ? "\\b"
+                              : r.cp == '\f' ? "\\f"
+                              : r.cp == '\n' ? "\\n"
+                              : r.cp == '\r' ? "\\r"
+                              : r.cp == '\t' ? "\\t"
+                                             : nullptr;
+      if (shortForm) {
+        out += shortForm;
+      } else {
+        out += "\\u00";
+        out += hex[r.cp >> 4];
+        out += hex[r.cp & 15];
+      }
+    } else {
+      out.append(s.substr(0, r.len));
+    }
+    s.remove_prefix(r.len);
+  }
+  out += '"';
+}
+
 std::string jsonQuote(std::string_view s) {
-  return scriptSafeJson(nlohmann::json(toValidUtf8(s)).dump());
+  std::string out;
+  appendJsonString(out, s);
+  return scriptSafeJson(std::move(out));
 }

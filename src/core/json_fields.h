@@ -29,5 +29,10 @@ bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields
 // written as \u escapes. Only valid inside JSON output, where these can stand only within strings.
 std::string scriptSafeJson(std::string json);
 
-// One text as a JSON string: invalid UTF-8 bytes become U+FFFD, then the escapes above.
+// Appends one text as a JSON string, each invalid UTF-8 byte as U+FFFD; at most six bytes for
+// each byte of the text plus two quotes, so a caller that reserves that much is never moved to a
+// bigger buffer (which would leave a copy of a secret behind in the old one).
+void appendJsonString(std::string& out, std::string_view s);
+
+// One text as a JSON string, with the escapes above.
 std::string jsonQuote(std::string_view s);

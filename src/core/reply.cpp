@@ -1,7 +1,6 @@
 #include "reply.h"
 
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
 #include "json_fields.h"
 #include "utf8.h"
@@ -10,15 +9,13 @@ std::string replyScript(int64_t n, const response& r) {
   nlohmann::json reply = nlohmann::json::object();
   // Texts from a game server may hold any bytes: replaced rather than failing the reply.
   if (r.res)
-    for (const auto& member : *r.res)
-      std::visit(
-          [&](const auto& v) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
-              reply[toValidUtf8(member.first)] = toValidUtf8(v);
-            else
-              reply[toValidUtf8(member.first)] = v;
-          },
-          member.second);
+    for (const auto& member : *r.res) {
+      auto& slot = reply[toValidUtf8(member.first)];
+      if (auto* text = std::get_if<std::string>(&member.second))
+        slot = toValidUtf8(*text);
+      else
+        std::visit([&slot](const auto& v) { slot = v; }, member.second);
+    }
   if (r.err)
     reply["error"] = toValidUtf8(r.err->isUser() ? r.err->text() : "Lỗi: " + r.err->text());
   std::string json = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -61,22 +61,4 @@ TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   EXPECT_EQ(seen, "{\"");
 }
 
-TEST(LoginRequestBody, CarriesBothTextsUnchangedAsJson) {
-  const std::string cases[] = {
-      "",
-      "plain",
-      "p\"ass\\ \u00e0\n<&>",
-      std::string("nul\0inside\x1f\x7f", 12),
-      "\u2028\u2029 \U0001F600 ti\u1EBFng Vi\u1EC7t",
-  };
-  for (const std::string& s : cases) {
-    auto body = nlohmann::json::parse(loginRequestBody(s, s + "!"));
-    EXPECT_EQ(body, (nlohmann::json{{"username", s}, {"password", s + "!"}})) << s;
-  }
-  // Bytes that are not UTF-8 become U+FFFD, each on its own.
-  auto body = nlohmann::json::parse(loginRequestBody("a\xff", "\xc3(\xe2\x82"));
-  EXPECT_EQ(body["username"], "a\uFFFD");
-  EXPECT_EQ(body["password"], "\uFFFD(\uFFFD\uFFFD");
-}
-
 }  // namespace

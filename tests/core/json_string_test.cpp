@@ -1,0 +1,42 @@
+// Texts written as JSON strings by our own encoder, for the settings file, the page's scripts
+// and the login body.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game_server.h"
+#include "json_fields.h"
+#include "utf8.h"
+
+namespace {
+
+const std::string kTexts[] = {
+    "",
+    "plain",
+    "p\"ass\\ \u00e0\n<&>",
+    std::string("nul\0inside\b\f\n\r\t\x1f\x7f", 17),
+    "\u2028\u2029 \U0001F600 ti\u1EBFng Vi\u1EC7t </script>",
+    "a\xff \xc3( \xe2\x82",  // not UTF-8
+};
+
+TEST(JsonString, WrittenAsTheJsonLibraryWritesIt) {
+  for (const std::string& s : kTexts)
+    EXPECT_EQ(jsonQuote(s), scriptSafeJson(nlohmann::json(toValidUtf8(s)).dump()))
+        << testing::PrintToString(s);
+}
+
+TEST(LoginRequestBody, CarriesBothTextsUnchanged) {
+  for (const std::string& s : kTexts) {
+    auto body = nlohmann::json::parse(loginRequestBody(s, s + "!"));
+    EXPECT_EQ(body,
+              (nlohmann::json{{"username", toValidUtf8(s)}, {"password", toValidUtf8(s + "!")}}))
+        << testing::PrintToString(s);
+  }
+  // Each byte that is not UTF-8 becomes U+FFFD on its own.
+  auto body = nlohmann::json::parse(loginRequestBody("a\xff", "\xc3(\xe2\x82"));
+  EXPECT_EQ(body["username"], "a\uFFFD");
+  EXPECT_EQ(body["password"], "\uFFFD(\uFFFD\uFFFD");
+}
+
+}  // namespace
