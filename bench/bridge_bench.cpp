@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "bridge.h"
+#include "commands.h"
 
 namespace {
 
@@ -54,18 +55,17 @@ struct slowGate {
 void runCalls(benchmark::State& state, int waitingSlowCalls) {
   countingView w;
   slowGate gate;
-  app a;
-  a.w = &w;
-  a.handler = [&](const std::string& method, std::string_view params) {
+  launcher l;
+  bridge b(w, [&](const std::string& method, std::string_view params) {
     if (method == "slow") gate.wait();
-    return a.handle(method, params);
-  };
-  for (int i = 0; i < waitingSlowCalls; ++i) a.call(-1 - i, "slow", "{}");
+    return runCommand(l, method, params);
+  });
+  for (int i = 0; i < waitingSlowCalls; ++i) b.call(-1 - i, "slow", "{}");
 
   long expected = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    a.call(++n, "init", "{}");
+    b.call(++n, "init", "{}");
     w.waitFor(++expected);
   }
   gate.release();
@@ -79,15 +79,13 @@ void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) { runCalls
 void BM_WindowThreadTimeInCall(benchmark::State& state) {
   countingView w;
   slowGate gate;
-  app a;
-  a.w = &w;
-  a.handler = [&](const std::string&, std::string_view) {
+  bridge b(w, [&](const std::string&, std::string_view) {
     gate.wait();
     return response{};
-  };
+  });
   long calls = 0;
   for (auto _ : state) {
-    a.call(++calls, "slow", "{}");
+    b.call(++calls, "slow", "{}");
   }
   gate.release();
   w.waitFor(calls);

@@ -1,4 +1,4 @@
-// parseServerFile and the path functions on arbitrary bytes, for each platform rule set.
+// parseServerFile and the path functions on arbitrary bytes, for each platform's path rules.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -6,18 +6,19 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "paths.h"
 #include "server_file.h"
 #include "unicode_space.h"
 
 namespace {
 
-bool isSep(std::string_view platform, char c) {
-  return c == '/' || (platform == "windows" && c == '\\');
+bool isSep(paths::style st, char c) {
+  return c == '/' || (st == paths::style::windows && c == '\\');
 }
 
-bool hasSep(std::string_view platform, std::string_view s) {
+bool hasSep(paths::style st, std::string_view s) {
   for (char c : s)
-    if (isSep(platform, c)) return true;
+    if (isSep(st, c)) return true;
   return false;
 }
 
@@ -39,19 +40,19 @@ void checkParse(std::string_view bytes) {
   CHECK(parseServerFile(line) == line || startsWith(line, "\xEF\xBB\xBF"));
 }
 
-void checkPaths(std::string_view platform, std::string_view path) {
-  auto [dir, rest] = pathSplit(platform, path);
+void checkPaths(paths::style st, std::string_view path) {
+  auto [dir, rest] = paths::split(st, path);
   CHECK(dir + rest == path);
-  CHECK(dir.empty() || isSep(platform, dir.back()));
-  CHECK(!hasSep(platform, rest));
+  CHECK(dir.empty() || isSep(st, dir.back()));
+  CHECK(!hasSep(st, rest));
 
-  std::string base = pathBase(platform, path);
-  CHECK(!hasSep(platform, base));
+  std::string base = paths::base(st, path);
+  CHECK(!hasSep(st, base));
 
   // The parent is a prefix of the path, and walking up ends at a fixed point.
   std::string p(path);
   for (size_t steps = 0;; ++steps) {
-    std::string up = pathParent(platform, p);
+    std::string up = paths::parent(st, p);
     CHECK(startsWith(p, up));
     CHECK(startsWith(path, up));
     if (up == p) break;
@@ -60,16 +61,16 @@ void checkPaths(std::string_view platform, std::string_view path) {
     p = std::move(up);
   }
 
-  auto candidates = serverFileCandidates(platform, path);
-  CHECK(candidates.empty() == path.empty());
-  CHECK(candidates.size() <= (platform == "darwin" ? 2u : 1u));
+  auto candidates = serverFileCandidates(st, path);
+  CHECK(candidates.size() == (path.empty() ? 0u : 1u));
   for (const std::string& c : candidates) {
     CHECK(endsWith(c, "server.txt"));
-    CHECK(pathBase(platform, c) == "server.txt");
+    CHECK(paths::base(st, c) == "server.txt");
   }
 
-  std::string joined = pathJoin(platform, dir, {rest});
-  CHECK(endsWith(joined, rest));
+  // Cleaning a clean path changes nothing.
+  std::string cleaned = paths::clean(st, path);
+  CHECK(paths::clean(st, cleaned) == cleaned);
 }
 
 }  // namespace
@@ -77,6 +78,6 @@ void checkPaths(std::string_view platform, std::string_view path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   checkParse(in);
-  for (std::string_view platform : {"windows", "darwin", "linux"}) checkPaths(platform, in);
+  for (paths::style st : {paths::style::windows, paths::style::posix}) checkPaths(st, in);
   return 0;
 }

@@ -5,13 +5,13 @@
 #include "platform.h"
 
 namespace platform {
-const char* name() {
+paths::style pathStyle() {
   std::abort();
 }
 std::optional<std::string> readFile(const std::string&, std::size_t) {
   std::abort();
 }
-std::string appExecutable() {
+std::string executablePath() {
   std::abort();
 }
 }  // namespace platform

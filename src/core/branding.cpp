@@ -11,7 +11,7 @@ std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-windowSize sizeOf(const rect& r) {
+pixelSize sizeOf(const rect& r) {
   return {sub32(r.Right, r.Left), sub32(r.Bottom, r.Top)};
 }
 
@@ -26,14 +26,14 @@ centred centerWindow(windowSystem& ws, windowId w) {
   std::optional<monitorAreas> mon = ws.monitorOf(w);
   if (!mon) return {r, false};
 
-  const windowSize size = sizeOf(r);
-  const windowSize monSize = sizeOf(mon->monitor);
+  const pixelSize size = sizeOf(r);
+  const pixelSize monSize = sizeOf(mon->monitor);
   // Covers its monitor from the top-left corner on: a full-screen game, left where it is.
   if (mon->monitor.Left >= r.Left && mon->monitor.Top >= r.Top && monSize.width <= size.width &&
       monSize.height <= size.height)
     return {r, true};
 
-  const windowSize work = sizeOf(mon->work);
+  const pixelSize work = sizeOf(mon->work);
   // Integer division truncates toward zero, so an odd surplus shifts a too-wide window right.
   std::int32_t x = add32(mon->work.Left, sub32(work.width, size.width) / 2);
   std::int32_t y = add32(mon->work.Top, sub32(work.height, size.height) / 2);
@@ -49,9 +49,9 @@ void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) 
     if (st.identified.insert(w).second) ws.setIdentity(w);
 
     if (ws.now() - st.start < centringPeriod) {
-      windowSize now = sizeOf(ws.windowRect(w).value_or(rect{}));
+      pixelSize now = sizeOf(ws.windowRect(w).value_or(rect{}));
       auto it = st.centredSize.find(w);
-      windowSize last = it == st.centredSize.end() ? windowSize{} : it->second;
+      pixelSize last = it == st.centredSize.end() ? pixelSize{} : it->second;
       if (now != last) {
         centred c = centerWindow(ws, w);
         if (c.ok) st.centredSize[w] = sizeOf(c.r);

@@ -11,16 +11,8 @@
 #include <string>
 #include <vector>
 
-// A Win32 rectangle.
-struct rect {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool operator==(const rect&) const = default;
-};
-
-struct windowSize {
-  std::int32_t width = 0, height = 0;
-  bool operator==(const windowSize&) const = default;
-};
+#include "geometry.h"
+#include "product.h"
 
 // Window and icon handles, opaque to the core.
 using windowId = std::uintptr_t;
@@ -64,7 +56,7 @@ class windowSystem {
   virtual std::chrono::steady_clock::time_point now() = 0;
 };
 
-inline constexpr const char* brandTitle = "Quellmar";
+inline constexpr const char* brandTitle = QLM_PRODUCT_NAME;
 inline constexpr std::chrono::seconds centringPeriod{20};
 inline constexpr std::chrono::milliseconds passWait{400};
 
@@ -87,7 +79,7 @@ struct brandIcons {
 struct brandingState {
   std::chrono::steady_clock::time_point start;
   std::set<windowId> identified;
-  std::map<windowId, windowSize> centredSize;
+  std::map<windowId, pixelSize> centredSize;
 };
 
 void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons);

@@ -1,30 +1,70 @@
-// The commands the page can call, selected by method name.
+// The commands the page can call, selected by method name, and the launcher state they share.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
-#include "bridge.h"
+#include "game_launch.h"
+#include "reply.h"
+#include "session.h"
+#include "settings_store.h"
+#include "view.h"
 
-using command = response (*)(app&, requestParams&);
+class httpClient;  // http.h
 
-// The command for a method name (compared byte for byte), or nullptr.
-command findCommand(const std::string& method);
+// The parameters of every call, decoded fresh from its JSON; missing fields stay empty or false.
+struct callParams {
+  std::string Server;
+  std::string Username;
+  std::string Password;
+  bool Remember = false;
+  bool Fullscreen = false;
+  std::string Quality;
+  std::string Display;
+  bool CloseOnPlay = false;
+  std::string What;
+};
+
+// Decodes the parameters by the reader rules; JSON that is not well-formed changes nothing.
+void decodeParams(std::string_view json, callParams& p);
+
+// What the commands reach outside the core, set up once at start; tests replace them.
+struct services {
+  std::function<void(const std::string&)> openBrowser;
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::shared_ptr<httpClient> http;  // the one client of the game server exchanges
+  launchOps launch;                  // the platform's part of starting the game
+  watchTiming watch;
+  view* window = nullptr;  // closed after a play that asks for it
+};
+
+// The state every command shares; each part locks for itself.
+struct launcher {
+  settingsStore settings;
+  sessionSlot session;
+  std::string serverSource;  // "file", "config" or empty; set once at start
+  services sys;
+};
+
+// Decodes the parameters and runs the command the method names (compared byte for byte).
+response runCommand(launcher& l, const std::string& method, std::string_view params);
+
+// Stores the four game preferences of a prefs or play call and saves them; the settings as stored.
+config storePreferences(launcher& l, const callParams& p);
 
 namespace commands {
-// Settings requests.
-response init(app& a, requestParams& p);
-response prefs(app& a, requestParams& p);
-response logout(app& a, requestParams& p);
-response open(app& a, requestParams& p);
-// Game server and game.
-response status(app& a, requestParams& p);
-response login(app& a, requestParams& p);
-response play(app& a, requestParams& p);
+// Settings and the page's surroundings.
+response init(launcher& l, callParams& p);
+response prefs(launcher& l, callParams& p);
+response logout(launcher& l, callParams& p);
+response open(launcher& l, callParams& p);
+// The game server and the game.
+response status(launcher& l, callParams& p);
+response login(launcher& l, callParams& p);
+response play(launcher& l, callParams& p);
 }  // namespace commands
-
-// Stores the four game preferences of a prefs or play call, saves them, and gives the session
-// read in the same locked section.
-sessionRef preferenceUpdate(app& a, const requestParams& p);
-
-// The answer to a method that is not (yet) a command.
-response unknownCommand();

@@ -4,9 +4,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "clean_path.h"
 #include "json_fields.h"
+#include "paths.h"
 #include "platform.h"
+#include "product.h"
 #include "unicode_space.h"
 
 namespace {
@@ -37,10 +38,12 @@ bool isDisplay(const std::string& d) { return contains(kDisplays, d); }
 std::string configDir() {
   std::string base = platform::envVar("APPDATA");
   if (base.empty()) base = platform::userConfigDir();
-  return cleanJoin(platform::name(), {base, "Quellmar"});
+  return paths::join(platform::pathStyle(), {base, QLM_PRODUCT_NAME});
 }
 
-std::string configPath() { return cleanJoin(platform::name(), {configDir(), "config.json"}); }
+std::string configPath() {
+  return paths::join(platform::pathStyle(), {configDir(), "config.json"});
+}
 
 config decodeConfig(std::string_view bytes) {
   config c;
@@ -52,8 +55,8 @@ config decodeConfig(std::string_view bytes) {
                        {"display", &c.Display},
                        {"closeOnPlay", &c.CloseOnPlay}});
   c.Server = trimSpace(c.Server);
-  if (!isQuality(c.Quality)) c.Quality = "best";
-  if (!isDisplay(c.Display)) c.Display = "fit";
+  if (!isQuality(c.Quality)) c.Quality = kDefaultQuality;
+  if (!isDisplay(c.Display)) c.Display = kDefaultDisplay;
   if (!c.Remember) c.Username.clear();
   return c;
 }

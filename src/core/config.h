@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+inline constexpr const char* kDefaultQuality = "best";
+inline constexpr const char* kDefaultDisplay = "fit";
+
 struct config {
   std::string Server;
   bool Remember = false;
   std::string Username;  // kept only while Remember is true
   bool Fullscreen = false;
-  std::string Quality = "best";
-  std::string Display = "fit";
+  std::string Quality = kDefaultQuality;
+  std::string Display = kDefaultDisplay;
   bool CloseOnPlay = true;
 
   bool operator==(const config&) const = default;
@@ -20,7 +23,8 @@ struct config {
 bool isQuality(const std::string& q);  // "medium", "high", "best", "high8x8"
 bool isDisplay(const std::string& d);  // "fit", "stretch", "sharp", "auto"
 
-// The per-user settings folder: "APPDATA" joined with "Quellmar" (a relative "Quellmar" when unset).
+// The per-user settings folder: "APPDATA" (or the system's per-user configuration folder) joined
+// with the product's name; a relative folder of that name when neither is known.
 std::string configDir();
 std::string configPath();
 

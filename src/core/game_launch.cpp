@@ -39,7 +39,7 @@ workAreaInfo scaledWorkArea(int32_t widthPx, int32_t heightPx, int dpi) {
   return {widthPx / s, heightPx / s, s};
 }
 
-gameWindowSize windowSize(const workAreaInfo& area) {
+gameWindowSize gameWindowFor(const workAreaInfo& area) {
   double s = area.scale < 1 ? 1 : area.scale;
   // NaN fails these tests too, and falls back.
   if (!(area.width > 0) || !(area.height > 0)) return {};
@@ -142,9 +142,9 @@ std::string tail(const std::string& path, std::size_t n) {
 
 outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
                          const std::string& quality, watchTiming timing) {
-  auto exe = ops.gameExecutable();
+  auto exe = ops.playerProgram();
   if (exe.err) return outcome<bool>::fail(*exe.err);
-  auto args = ruffleArgs(s, fullscreen, quality, ops.windowSize());
+  auto args = ruffleArgs(s, fullscreen, quality, ops.gameWindow());
   const std::string log = ops.logPath();
   auto started = ops.startPlayer(*exe.value, args, log);
   if (started.err)

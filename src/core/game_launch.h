@@ -1,6 +1,6 @@
 // Starting the game: the player's window size and command line, the start of the player and the
-// watch for its window, and the close of the launcher after a play. The Windows calls sit behind
-// `launchOps` and `playerProcess`; everything here runs natively in tests.
+// watch for its window, and the close of the launcher after a play. The platform's calls sit behind
+// `launchOps` and the `playerProcess` it starts; everything here runs natively in tests.
 #pragma once
 
 #include <chrono>
@@ -36,7 +36,7 @@ struct gameWindowSize {
 
 // The largest whole multiple of 1400 × 800 that fits the work area less a margin, or what room
 // there is within 640 × 400 .. 1400 × 800, marked shrunk.
-gameWindowSize windowSize(const workAreaInfo& area);
+gameWindowSize gameWindowFor(const workAreaInfo& area);
 
 // The token as one URL path segment: letters, digits and "-._~$&+:=@" kept, every other byte
 // as %XX with upper-case hex.
@@ -68,8 +68,8 @@ class playerProcess {
 // The platform's part of a launch.
 struct launchOps {
   // The player program, or the user error that says it is missing.
-  std::function<outcome<std::string>()> gameExecutable;
-  std::function<gameWindowSize()> windowSize;
+  std::function<outcome<std::string>()> playerProgram;
+  std::function<gameWindowSize()> gameWindow;
   // Where the player's output goes.
   std::function<std::string()> logPath;
   // Starts the player in its own folder with its output in the log (discarded when the log

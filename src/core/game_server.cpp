@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "ascii.h"
 #include "http.h"
 #include "json_fields.h"
 #include "server_address.h"
@@ -64,10 +65,10 @@ class statusReader : public nlohmann::json_sax<nlohmann::json> {
           {"gamePort", member::gamePort},     {"policyPort", member::policyPort},
           {"assetsPath", member::assetsPath}, {"servers", member::servers}};
       for (auto& [n, m] : names)
-        if (equalFoldAscii(n, k)) field_ = m;
+        if (ascii::equalFold(n, k)) field_ = m;
     } else if (where_ == place::element) {
-      if (equalFoldAscii("name", k)) field_ = member::serverName;
-      if (equalFoldAscii("state", k)) field_ = member::serverState;
+      if (ascii::equalFold("name", k)) field_ = member::serverName;
+      if (ascii::equalFold("state", k)) field_ = member::serverState;
     }
     return true;
   }
@@ -253,7 +254,7 @@ serverInfo makeServerInfo(const std::string& address, const std::string& host,
                           const statusDocument& doc) {
   serverInfo s;
   s.Server = address;
-  s.Base = "http://" + address;
+  s.Base = httpBase(address);
   s.Host = host;
   s.GamePort = doc.gamePort;
   s.PolicyPort = doc.policyPort;
@@ -276,7 +277,7 @@ outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server) {
   if (n.err) return outcome<serverInfo>::fail(*n.err);
   if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
 
-  outcome<httpResponse> r = http->exchange({"GET", "http://" + n.address + "/web/status", "", ""});
+  outcome<httpResponse> r = http->exchange({"GET", httpBase(n.address) + "/web/status", "", ""});
   if (!r) return outcome<serverInfo>::fail(noConnection(n.address));
   const httpResponse& res = *r.value;
   if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii.h"
 #include "utf8.h"
 #include "wipe.h"
 
@@ -41,7 +42,7 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
     if (depth_ == 1) {
       field_ = nullptr;
       for (const jsonField& f : fields_)
-        if (equalFoldAscii(f.key, k)) field_ = &f;
+        if (ascii::equalFold(f.key, k)) field_ = &f;
     }
     return true;
   }
@@ -76,15 +77,6 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
 };
 
 }  // namespace
-
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader) {
   // Replacing rather than failing: one bad byte must not cost the rest of the text. The copy is

@@ -15,9 +15,6 @@ struct jsonField {
   std::variant<std::string*, bool*> target;
 };
 
-// Member names are compared this way: ASCII letters without regard to case, all else exactly.
-bool equalFoldAscii(std::string_view a, std::string_view b);
-
 // Walks a JSON text with a SAX reader, invalid UTF-8 inside strings read as U+FFFD as everywhere
 // in the launcher; false when the text is not well-formed or the reader stopped the walk.
 bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader);

@@ -1,5 +1,5 @@
-// The operating-system services the core relies on, one implementation per platform
-// (src/posix for native builds and tests, src/windows for the launcher). Paths and texts are UTF-8.
+// The operating-system services the core relies on, implemented once per platform (src/posix for
+// native builds and tests, src/windows for the launcher). Paths and strings are UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "paths.h"
+
 namespace platform {
 
-// "windows" in the launcher; the name the path rules are chosen by.
-const char* name();
+// The path rules of this platform.
+paths::style pathStyle();
+
+// The platform's name as the page is told it: "windows" in the launcher.
+const char* osName();
 
 // The value of an environment variable; empty when it is unset.
 std::string envVar(const char* key);
@@ -39,7 +44,7 @@ bool removeFile(const std::string& path);
 bool replaceFile(const std::string& from, const std::string& to);
 
 // The full path of the running executable, links resolved; empty when it cannot be had.
-std::string appExecutable();
+std::string executablePath();
 
 // Runs the task on a new thread that nobody waits for; false when no thread could be started.
 bool startTask(std::function<void()> task);

@@ -13,6 +13,3 @@ struct modeChoice {
 };
 
 modeChoice chooseMode(const std::vector<std::string>& args);
-
-// A decimal whole number with an optional sign, within the signed 64-bit range; none otherwise.
-std::optional<int64_t> parseDecimal(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ascii.h"
 #include "unicode_space.h"
 
 namespace {
@@ -22,37 +23,6 @@ bool isAlnum(char c) {
 }
 bool isHex(char c) {
   return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-// An optional sign and one or more digits, within the signed 64-bit range.
-std::optional<int64_t> parseInt64(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  // Accumulate the magnitude; 2^63 itself is only in range as a negative value.
-  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-  uint64_t v = 0;
-  for (char c : s) {
-    if (!isDigit(c)) return std::nullopt;
-    uint64_t d = uint64_t(c - '0');
-    if (v > (limit - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  if (negative) return v == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(v);
-  return int64_t(v);
 }
 
 struct hostPort {
@@ -145,15 +115,15 @@ bool matchesHostPattern(std::string_view s) {
 normalizedServer normalizeServer(std::string_view text) {
   const std::string trimmed = trimSpace(text);
   std::string_view t = trimmed;
-  if (startsWithNoCase(t, "http://"))
+  if (ascii::startsWithFold(t, "http://"))
     t.remove_prefix(7);
-  else if (startsWithNoCase(t, "https://"))
+  else if (ascii::startsWithFold(t, "https://"))
     t.remove_prefix(8);
   t = t.substr(0, t.find_first_of("/?#"));
   if (t.empty()) return fail(kEmptyMessage);
 
   auto [host, portText] = splitHostPort(t);
-  auto port = parseInt64(portText);
+  auto port = ascii::parseInt64(portText);
   if (!port || *port < 1 || *port > 65535) return fail(kPortMessage + std::string(portText));
   if (!isIPv6Text(host) && !isIPv4Text(host) && !matchesHostPattern(host))
     return fail(kHostMessage + std::string(host));

@@ -19,6 +19,9 @@ struct normalizedServer {
 // (cut off), and a missing port (8080). Pure; safe to call from any thread.
 normalizedServer normalizeServer(std::string_view text);
 
+// The base of every address on the server: "http://" and the canonical address.
+inline std::string httpBase(std::string_view address) { return "http://" + std::string(address); }
+
 // IPv4 as four decimal numbers 0-255 without leading zeros.
 bool isIPv4Text(std::string_view s);
 // IPv6 in the RFC 4291 text forms, optionally with an IPv4 tail; no zone.

@@ -6,86 +6,16 @@
 
 namespace {
 
-bool isWindows(std::string_view platform) {
-  return platform == "windows";
-}
-
-bool isSep(std::string_view platform, char c) {
-  return c == '/' || (c == '\\' && isWindows(platform));
-}
-
-// "C:" and the like: a root that is never removed.
-bool isDriveRoot(std::string_view platform, std::string_view s) {
-  return isWindows(platform) && s.size() == 2 && s[1] == ':';
-}
-
-std::string_view trimTrailingSeps(std::string_view platform, std::string_view s) {
-  while (!s.empty() && isSep(platform, s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The files beside the running executable.
 std::vector<std::string> ownCandidates() {
-  return serverFileCandidates(platform::name(), platform::appExecutable());
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view lowerSuffix) {
-  if (s.size() < lowerSuffix.size()) return false;
-  s = s.substr(s.size() - lowerSuffix.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lowerSuffix[i]) return false;
-  }
-  return true;
+  return serverFileCandidates(platform::pathStyle(), platform::executablePath());
 }
 
 }  // namespace
 
-std::pair<std::string, std::string> pathSplit(std::string_view platform, std::string_view path) {
-  size_t i = path.size();
-  while (i > 0 && !isSep(platform, path[i - 1])) --i;
-  return {std::string(path.substr(0, i)), std::string(path.substr(i))};
-}
-
-std::string pathParent(std::string_view platform, std::string_view path) {
-  std::string_view t1 = trimTrailingSeps(platform, path);
-  if (t1.empty() || isDriveRoot(platform, t1)) return std::string(path);
-  std::string d = pathSplit(platform, t1).first;
-  std::string_view t2 = trimTrailingSeps(platform, d);
-  if (t2.empty() || isDriveRoot(platform, t2)) return d;
-  return std::string(t2);
-}
-
-std::string pathBase(std::string_view platform, std::string_view path) {
-  return pathSplit(platform, trimTrailingSeps(platform, path)).second;
-}
-
-std::string pathJoin(std::string_view platform, std::string_view base,
-                     const std::vector<std::string>& elements) {
-  const char sep = isWindows(platform) ? '\\' : '/';
-  std::string out(trimTrailingSeps(platform, base));
-  for (size_t i = 0; i < elements.size(); ++i) {
-    // An empty base is the current folder, not the root: "a" rather than "/a".
-    if (i > 0 || !base.empty()) out += sep;
-    out += elements[i];
-  }
-  return out;
-}
-
-std::vector<std::string> serverFileCandidates(std::string_view platform, std::string_view exe) {
+std::vector<std::string> serverFileCandidates(paths::style st, std::string_view exe) {
   if (exe.empty()) return {};
-  std::string dir = pathParent(platform, exe);
-  if (platform == "darwin" && pathBase(platform, dir) == "MacOS") {
-    std::string contents = pathParent(platform, dir);
-    if (pathBase(platform, contents) == "Contents") {
-      std::string bundle = pathParent(platform, contents);
-      if (endsWithNoCase(pathBase(platform, bundle), ".app"))
-        return {pathJoin(platform, pathParent(platform, bundle), {"server.txt"}),
-                pathJoin(platform, contents, {"Resources", "server.txt"})};
-    }
-  }
-  return {pathJoin(platform, dir, {"server.txt"})};
+  return {paths::join(st, {paths::parent(st, exe), "server.txt"})};
 }
 
 std::string parseServerFile(std::string_view bytes) {

@@ -1,7 +1,4 @@
-// The server file: "server.txt" beside the executable fixes the game server at start. Also the
-// path functions it needs, which take the platform name: "windows" separates with "\" and "/" and
-// knows drive roots such as "C:"; "darwin" adds the application-bundle rule; any other name uses
-// "/" only.
+// The server file: "server.txt" beside the executable fixes the game server at start.
 #pragma once
 
 #include <string>
@@ -10,21 +7,13 @@
 #include <vector>
 
 #include "config.h"
+#include "paths.h"
 
 inline constexpr std::size_t kServerFileMaxBytes = 4096;
 
-// The part up to and including the last separator, and the rest.
-std::pair<std::string, std::string> pathSplit(std::string_view platform, std::string_view path);
-// The folder that holds the path: C:\Games\a.exe -> C:\Games, C:\a.exe -> C:\, /a -> /, a -> "".
-std::string pathParent(std::string_view platform, std::string_view path);
-// The last element, trailing separators ignored.
-std::string pathBase(std::string_view platform, std::string_view path);
-// The base without trailing separators, then each element after one separator.
-std::string pathJoin(std::string_view platform, std::string_view base,
-                     const std::vector<std::string>& elements);
-
-// The server files to try for an executable, in order: none, one, or (in a bundle) two.
-std::vector<std::string> serverFileCandidates(std::string_view platform, std::string_view exe);
+// The server files to try for an executable, in order: none for an empty path, else the one
+// beside it.
+std::vector<std::string> serverFileCandidates(paths::style st, std::string_view exe);
 
 // The first line that is neither empty nor a "#" comment, trimmed; empty when there is none.
 std::string parseServerFile(std::string_view bytes);

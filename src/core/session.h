@@ -1,9 +1,10 @@
-// A game server as one status query saw it, and the login made on it.
+// A game server as one status query saw it, the login made on it, and the slot that holds it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct serverInfo {
@@ -27,3 +28,26 @@ struct session {
 };
 
 using sessionRef = std::shared_ptr<const session>;
+
+// The launcher's current session, shared between request threads.
+class sessionSlot {
+ public:
+  sessionRef get() const {
+    std::lock_guard lock(mu_);
+    return s_;
+  }
+  void set(sessionRef s) {
+    std::lock_guard lock(mu_);
+    s_ = std::move(s);
+  }
+  void clear() { set(nullptr); }
+  // Drops the session only while it is still `expected`: a login completed meanwhile stays.
+  void clearIf(const sessionRef& expected) {
+    std::lock_guard lock(mu_);
+    if (s_ == expected) s_.reset();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  sessionRef s_;
+};

@@ -3,14 +3,10 @@
 
 #include <string>
 
-struct windowSize {
-  int width;
-  int height;
-  bool operator==(const windowSize&) const = default;
-};
+#include "geometry.h"
 
 // The 940 x 600 client area at the given DPI, multiplied before dividing, remainders dropped.
-windowSize scaledClientSize(int dpi);
+pixelSize scaledClientSize(int dpi);
 
 struct windowOrigin {
   int x;
@@ -20,7 +16,7 @@ struct windowOrigin {
 
 // Top-left corner that centres a window of `outer` size on a screen of the given size, halves
 // rounded down (towards minus infinity when the window is larger than the screen).
-windowOrigin centredOrigin(int screenWidth, int screenHeight, windowSize outer);
+windowOrigin centredOrigin(int screenWidth, int screenHeight, pixelSize outer);
 
 // The browser's user-data folder: LOCALAPPDATA\Quellmar\WebView2, or inside the settings folder
 // when LOCALAPPDATA is empty.

@@ -16,7 +16,9 @@
 
 namespace platform {
 
-const char* name() { return "linux"; }
+paths::style pathStyle() { return paths::style::posix; }
+
+const char* osName() { return "linux"; }
 
 std::string envVar(const char* key) {
   const char* v = std::getenv(key);
@@ -79,7 +81,7 @@ bool replaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::string appExecutable() {
+std::string executablePath() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? "" : p.string();

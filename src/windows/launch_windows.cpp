@@ -3,18 +3,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "clean_path.h"
 #include "config.h"
 #include "game_windows.h"
-#include "platform.h"
 #include "module_path.h"
+#include "paths.h"
+#include "platform.h"
 #include "scoped_handle.h"
-#include "server_file.h"
 #include "strconv.h"
 #include "system_dpi.h"
 
 namespace {
-
 
 // The system's text for an error code, with the code itself.
 std::string systemMessage(DWORD code) {
@@ -102,13 +100,8 @@ workAreaInfo workArea() {
   return scaledWorkArea(w, h, dpi);
 }
 
-std::string exeDir() {
-  std::string exe = platform::appExecutable();
-  return exe.empty() ? "." : pathParent("windows", exe);
-}
-
-outcome<std::string> gameExecutableIn(const std::string& dir) {
-  std::string path = cleanJoin("windows", {dir, "ruffle.exe"});
+outcome<std::string> playerProgramIn(const std::string& dir) {
+  std::string path = paths::join(paths::style::windows, {dir, "ruffle.exe"});
   DWORD attrs = GetFileAttributesW(widen(path).c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
     return outcome<std::string>::ok(path);
@@ -119,9 +112,14 @@ outcome<std::string> gameExecutableIn(const std::string& dir) {
                 "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
 }
 
-outcome<std::string> gameExecutable() {
-  return gameExecutableIn(exeDir());
+namespace {
+// ruffle.exe beside the launcher's executable; the current folder when the system cannot say
+// where that is.
+outcome<std::string> playerProgram() {
+  std::string exe = platform::executablePath();
+  return playerProgramIn(exe.empty() ? "." : paths::parent(paths::style::windows, exe));
 }
+}  // namespace
 
 std::wstring quoteArgument(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
@@ -159,7 +157,7 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
                                                     const std::vector<std::string>& args,
                                                     const std::string& log) {
   using result = outcome<std::shared_ptr<playerProcess>>;
-  platform::makeDirs(pathParent("windows", log));
+  platform::makeDirs(paths::parent(paths::style::windows, log));
 
   // Inheritable, but only through the explicit list below, so no other child
   // picks them up.
@@ -206,7 +204,7 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
     return result::fail(error::other(
         "the player's path or an argument holds a NUL character, which would cut its command "
         "line short"));
-  std::wstring dir = widen(pathParent("windows", exe));
+  std::wstring dir = widen(paths::parent(paths::style::windows, exe));
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles, flags,
                       nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
@@ -247,21 +245,17 @@ void startHelperProgram(const std::wstring& program, playerProcess& player) {
   CloseHandle(pi.hProcess);
 }
 
-void watchGame(playerProcess& player) {
+void startBrandingHelper(playerProcess& player) {
   std::wstring self = modulePath();
   if (!self.empty()) startHelperProgram(self, player);
 }
 
 launchOps windowsLaunchOps() {
   launchOps ops;
-  ops.gameExecutable = gameExecutable;
-  ops.windowSize = [] { return windowSize(workArea()); };
-  ops.logPath = [] { return cleanJoin("windows", {configDir(), "ruffle.log"}); };
+  ops.playerProgram = playerProgram;
+  ops.gameWindow = [] { return gameWindowFor(workArea()); };
+  ops.logPath = [] { return paths::join(paths::style::windows, {configDir(), "ruffle.log"}); };
   ops.startPlayer = startPlayer;
-  ops.startHelper = watchGame;
+  ops.startHelper = startBrandingHelper;
   return ops;
-}
-
-outcome<bool> launch(const session& s, bool fullscreen, const std::string& quality) {
-  return launchGame(windowsLaunchOps(), s, fullscreen, quality);
 }

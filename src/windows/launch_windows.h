@@ -14,13 +14,8 @@
 // × 0 when the system cannot say.
 workAreaInfo workArea();
 
-// The folder of the launcher's executable, links resolved; "." when the system
-// cannot say.
-std::string exeDir();
-// ruffle.exe in the launcher's folder, or the user error that asks to unpack it
-// again.
-outcome<std::string> gameExecutable();
-outcome<std::string> gameExecutableIn(const std::string &dir);
+// ruffle.exe in the folder, or the user error that asks to unpack the package again.
+outcome<std::string> playerProgramIn(const std::string &dir);
 
 // One argument quoted so that the standard Windows command-line parsing gives
 // it back unchanged.
@@ -42,9 +37,7 @@ startPlayer(const std::string &exe, const std::vector<std::string> &args,
 // process, and so its id, for as long as it runs.
 void startHelperProgram(const std::wstring &program, playerProcess &player);
 // The branding helper: this executable in helper mode.
-void watchGame(playerProcess &player);
+void startBrandingHelper(playerProcess &player);
 
 // The launch as the product does it; tests replace single operations.
 launchOps windowsLaunchOps();
-outcome<bool> launch(const session &s, bool fullscreen,
-                     const std::string &quality);

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "dyn_calls.h"
 #include "platform.h"
+#include "product.h"
 #include "strconv.h"
 #include "system_dpi.h"
 #include "web_targets.h"
@@ -19,7 +20,7 @@ constexpr int kAppIcon = 1;
 }  // namespace
 
 int messageBox(const std::string& text, unsigned flags) {
-  return MessageBoxW(nullptr, widen(text).c_str(), L"Quellmar", flags);
+  return MessageBoxW(nullptr, widen(text).c_str(), QLM_WIDE(QLM_PRODUCT_NAME), flags);
 }
 
 void webview2Missing(const std::string& reason) {
@@ -36,11 +37,11 @@ std::unique_ptr<view> newView() {
     webview2Missing("Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.");
     return nullptr;
   }
-  if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID()) setId(L"Quellmar.Game");
+  if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID()) setId(QLM_WIDE(QLM_TASKBAR_ID));
 
-  windowSize size = scaledClientSize(systemDPI());
+  pixelSize size = scaledClientSize(systemDPI());
   std::string dataDir = browserDataDir(platform::envVar("LOCALAPPDATA"), configDir());
-  auto w = webviewWindow::create({L"Quellmar", size.width, size.height, kAppIcon, widen(dataDir)});
+  auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir)});
   if (!w) {
     webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include "bridge.h"
 #include "browser_open.h"
+#include "commands.h"
 #include "config.h"
 #include "helper_mode.h"
 #include "http.h"
@@ -17,21 +18,25 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (runHelper()) ExitProcess(0);
 
   // Lives until ExitProcess: request tasks may still be running when the window goes.
-  static app a;
-  a.cfg = loadConfig();
-  a.serverSource = applyServerFile(a.cfg);
+  static launcher l;
+  config cfg = loadConfig();
+  l.serverSource = applyServerFile(cfg);
+  l.settings.reset(std::move(cfg));
 
   // What the commands reach outside the core: the browser, the game server, the player.
-  a.sys.openBrowser = openBrowser;
-  a.sys.http = makeHttpClient();
-  a.sys.launch = launch;
+  l.sys.openBrowser = openBrowser;
+  l.sys.http = makeHttpClient();
+  l.sys.launch = windowsLaunchOps();
 
   // Without a window the player has been told why; the server file was applied all the same.
   view* w = newView().release();  // lives until ExitProcess
   if (!w) ExitProcess(0);
-  a.w = w;
+  l.sys.window = w;
+  static bridge b(*w, [](const std::string& method, std::string_view params) {
+    return runCommand(l, method, params);
+  });
   w->Bind("qlmCall", [](int64_t n, std::string method, std::string params) {
-    a.call(n, std::move(method), std::move(params));
+    b.call(n, std::move(method), std::move(params));
   });
   w->SetHtml(pageHTML());
   w->Run();

@@ -14,7 +14,9 @@
 
 namespace platform {
 
-const char* name() { return "windows"; }
+paths::style pathStyle() { return paths::style::windows; }
+
+const char* osName() { return "windows"; }
 
 std::string envVar(const char* key) {
   std::wstring k = widen(key);
@@ -111,7 +113,7 @@ std::wstring withoutVerbatimPrefix(std::wstring p) {
 }
 }  // namespace
 
-std::string appExecutable() {
+std::string executablePath() {
   std::wstring path = modulePath();
   if (path.empty()) return {};
   scopedHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "product.h"
 #include "strconv.h"
 #include "wipe.h"
 #include "webview2_loader.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr UINT kDispatchMessage = WM_APP + 1;
-constexpr const wchar_t* kWindowClass = L"QuellmarWindow";
+constexpr const wchar_t* kWindowClass = QLM_WIDE(QLM_WINDOW_CLASS);
 
 // A COM object of ours for one handler interface: Invoke forwards to a function.
 template <typename I, typename... Args>
@@ -156,14 +157,14 @@ bool webviewWindow::createBrowser(const std::wstring& userDataFolder) {
     settings->put_AreDevToolsEnabled(FALSE);
     settings->put_AreDefaultContextMenusEnabled(FALSE);
   }
-  watchBrowser();
+  addBrowserHandlers();
   controller_->put_IsVisible(TRUE);
   fitBrowser();
   controller_->MoveFocus(kMoveFocusProgrammatic);
   return true;
 }
 
-void webviewWindow::watchBrowser() {
+void webviewWindow::addBrowserHandlers() {
   EventRegistrationToken token;
   // Only the navigation SetHtml starts may proceed: links, drops and script go nowhere.
   webview_->add_NavigationStarting(

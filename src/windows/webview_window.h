@@ -50,7 +50,7 @@ class webviewWindow final : public view {
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
   bool createBrowser(const std::wstring& userDataFolder);
-  void watchBrowser();
+  void addBrowserHandlers();
   void fitBrowser();
   void drainQueue();
   // Hands a web message to its bound function and wipes the message text.

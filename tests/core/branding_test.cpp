@@ -204,10 +204,10 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   }
   EXPECT_EQ(ws.count("monitor 1") + ws.count("monitor 2"), 0);
   EXPECT_EQ(st.centredSize.count(1) + st.centredSize.count(2), 0u);
-  EXPECT_EQ((st.centredSize[3]), (windowSize{1936, 1056}));  // recorded, left alone
+  EXPECT_EQ((st.centredSize[3]), (pixelSize{1936, 1056}));  // recorded, left alone
   EXPECT_EQ(st.centredSize.count(4), 0u);                    // minimised: tried every pass
   EXPECT_EQ(ws.count("monitor 5"), 1);
-  EXPECT_EQ((st.centredSize[5]), (windowSize{1000, 700}));
+  EXPECT_EQ((st.centredSize[5]), (pixelSize{1000, 700}));
   for (auto& e : ws.log) EXPECT_EQ(e.rfind("move", 0), std::string::npos) << e;
 
   ws.wins[1].r = at(5, 5, 800, 600);  // gets its real size

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "commands.h"
 #include "fake_view.h"
 
 namespace {
@@ -25,26 +26,26 @@ std::pair<int64_t, json> parseReply(const std::string& script) {
 TEST(BridgeParams, DecodedByTheReaderRules) {
   struct paramCase {
     std::string text;
-    requestParams want;
+    callParams want;
   };
   auto with = [](auto fill) {
-    requestParams p;
+    callParams p;
     fill(p);
     return p;
   };
   const paramCase cases[] = {
       {R"({"SERVER":"a:1","UserName":"an","pAsSwOrD":"x","Remember":true,"what":"home"})",
-       with([](requestParams& p) {
+       with([](callParams& p) {
          p.Server = "a:1", p.Username = "an", p.Password = "x", p.Remember = true, p.What = "home";
        })},
       // null keeps, a wrong type keeps only its own field, unknown keys are ignored
       {R"({"server":null,"fullscreen":"true","quality":"high","display":7,"closeOnPlay":true,"x":1})",
-       with([](requestParams& p) { p.Quality = "high", p.CloseOnPlay = true; })},
+       with([](callParams& p) { p.Quality = "high", p.CloseOnPlay = true; })},
       {R"({"what":["home"],"server":{"server":"nested"},"username":"an"})",
-       with([](requestParams& p) { p.Username = "an"; })},
+       with([](callParams& p) { p.Username = "an"; })},
       // later duplicates win; a later null keeps the earlier value
       {R"({"server":"a","Server":"b","what":"x","WHAT":null})",
-       with([](requestParams& p) { p.Server = "b", p.What = "x"; })},
+       with([](callParams& p) { p.Server = "b", p.What = "x"; })},
       // not well-formed, or not an object: nothing at all
       {R"({"server":"a","remember":true,})", {}},
       {R"({"server":"a"} x)", {}},
@@ -55,10 +56,10 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
       {"null", {}},
       // bytes that are not UTF-8 do not cost the rest of the text
       {"{\"server\":\"a\xFF\",\"remember\":true}",
-       with([](requestParams& p) { p.Server = "a\xEF\xBF\xBD", p.Remember = true; })},
+       with([](callParams& p) { p.Server = "a\xEF\xBF\xBD", p.Remember = true; })},
   };
   for (const paramCase& c : cases) {
-    requestParams p;
+    callParams p;
     decodeParams(c.text, p);
     EXPECT_EQ(p.Server, c.want.Server) << c.text;
     EXPECT_EQ(p.Username, c.want.Username) << c.text;
@@ -73,7 +74,7 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
 }
 
 TEST(BridgeParams, DeepNestingAndHugeTextsDoNotCrash) {
-  requestParams p;
+  callParams p;
   decodeParams(std::string(300'000, '[') + std::string(300'000, ']'), p);
   std::string deepMember = "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') +
                            ",\"what\":\"home\"}";
@@ -120,9 +121,9 @@ TEST(BridgeReply, ServerTextsCannotBreakOutOfTheScript) {
 }
 
 TEST(BridgeDispatch, UnknownMethodsAreRefused) {
-  app a;
+  launcher l;
   for (const char* method : {"Init", "", "INIT", "init ", "__proto__", "toString"}) {
-    response r = a.handle(method, "{}");
+    response r = runCommand(l, method, "{}");
     EXPECT_FALSE(r.res) << method;
     ASSERT_TRUE(r.err) << method;
     EXPECT_TRUE(r.err->isUser());
@@ -132,24 +133,22 @@ TEST(BridgeDispatch, UnknownMethodsAreRefused) {
 
 TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   fakeView w;
-  app a;
-  a.w = &w;
   std::atomic<bool> release{false};
-  a.handler = [&](const std::string& method, std::string_view params) -> response {
+  bridge b(w, [&](const std::string& method, std::string_view params) -> response {
     if (method == "slow")
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (method == "throws") throw std::runtime_error("boom");
     return {result{{"method", method}, {"params", std::string(params)}}, std::nullopt};
-  };
+  });
 
-  a.call(1, "slow", "{}");
-  a.call(2, "fast", R"({"a":1})");
+  b.call(1, "slow", "{}");
+  b.call(2, "fast", R"({"a":1})");
   ASSERT_TRUE(w.waitForScripts(1));
   auto [first, firstReply] = parseReply(w.scripts()[0]);
   EXPECT_EQ(first, 2) << "the fast call must not wait for the slow one";
   EXPECT_EQ(firstReply["params"], R"({"a":1})");
 
-  for (int i = 3; i < 203; ++i) a.call(i, "fast", "{}");
+  for (int i = 3; i < 203; ++i) b.call(i, "fast", "{}");
   release = true;
   if (!w.waitForScripts(202)) {
     std::set<int64_t> seen;
@@ -167,7 +166,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   for (int i = 1; i < 203; ++i) EXPECT_EQ(numbers.count(i), 1u) << i;
 
   // A command that throws is answered too, with its text after "Lỗi: ".
-  a.call(203, "throws", "{}");
+  b.call(203, "throws", "{}");
   ASSERT_TRUE(w.waitForScripts(203));
   EXPECT_EQ(parseReply(w.scripts()[202]), std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));
 }

@@ -51,17 +51,17 @@ TEST(WindowSize, WorkAreaTable) {
       {5000, 700, 96, {1400, 652, true}},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(windowSize(scaledWorkArea(r.w, r.h, r.dpi)), r.want)
+    EXPECT_EQ(gameWindowFor(scaledWorkArea(r.w, r.h, r.dpi)), r.want)
         << r.w << " x " << r.h << " at " << r.dpi;
   }
 }
 
 TEST(WindowSize, ScaleBelowOneCountsAsOneAndNonsenseFallsBack) {
-  EXPECT_EQ(windowSize({1920, 1040, 0.5}), (gameWindowSize{1400, 800, false}));
-  EXPECT_EQ(windowSize({1366, 728, 0}), (gameWindowSize{1342, 680, true}));
-  EXPECT_EQ(windowSize({std::nan(""), 1040, 1}), (gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(gameWindowFor({1920, 1040, 0.5}), (gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(gameWindowFor({1366, 728, 0}), (gameWindowSize{1342, 680, true}));
+  EXPECT_EQ(gameWindowFor({std::nan(""), 1040, 1}), (gameWindowSize{1400, 800, false}));
   // The largest rectangle a work area can describe still gives a defined size.
-  auto huge = windowSize(scaledWorkArea(INT32_MAX, INT32_MAX, 96));
+  auto huge = gameWindowFor(scaledWorkArea(INT32_MAX, INT32_MAX, 96));
   EXPECT_FALSE(huge.shrunk);
   EXPECT_GT(huge.width, 1400);
   EXPECT_EQ(huge.width / 1400 * 800, huge.height);
@@ -241,11 +241,11 @@ class Launch : public ::testing::Test {
   watchTiming fast{50ms, 1000ms};
 
   Launch() {
-    ops.gameExecutable = [this] {
+    ops.playerProgram = [this] {
       events.push_back("exe");
       return outcome<std::string>::ok("C:\\Games\\ruffle.exe");
     };
-    ops.windowSize = [] { return gameWindowSize{1342, 680, true}; };
+    ops.gameWindow = [] { return gameWindowSize{1342, 680, true}; };
     ops.logPath = [this] { return (dir.path() / "ruffle.log").string(); };
     ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
                              const std::string& log) {
@@ -380,7 +380,7 @@ TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {
 
 TEST_F(Launch, MissingPlayerStartsNothing) {
   const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
-  ops.gameExecutable = [&] { return outcome<std::string>::fail(userError(missing)); };
+  ops.playerProgram = [&] { return outcome<std::string>::fail(userError(missing)); };
   auto r = launchGame(ops, sampleSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError(missing));
@@ -404,8 +404,8 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
   for (int round = 0; round < 30; ++round) {
     auto p = std::make_shared<fakePlayer>();
     launchOps ops;
-    ops.gameExecutable = [] { return outcome<std::string>::ok("ruffle.exe"); };
-    ops.windowSize = [] { return gameWindowSize{}; };
+    ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+    ops.gameWindow = [] { return gameWindowSize{}; };
     ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
     ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
       return outcome<std::shared_ptr<playerProcess>>::ok(p);

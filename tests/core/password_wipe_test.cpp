@@ -46,16 +46,14 @@ TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
 
 TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   fakeView w;
-  app a;
-  a.w = &w;
   std::string seen;
-  a.handler = [&](const std::string&, std::string_view params) {
+  bridge b(w, [&](const std::string&, std::string_view params) {
     seen = std::string(params.substr(0, 2));
     return response{result{}, std::nullopt};
-  };
+  });
   std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
   freedMemory::watch(kPassword);
-  a.call(1, "login", std::move(params));
+  b.call(1, "login", std::move(params));
   ASSERT_TRUE(w.waitForScripts(1));
   EXPECT_EQ(freedMemory::stop(), 0);
   EXPECT_EQ(seen, "{\"");

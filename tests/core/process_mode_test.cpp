@@ -45,12 +45,4 @@ TEST(ProcessMode, ArgumentListDecidesTheMode) {
   }
 }
 
-TEST(ProcessMode, DecimalNumbersAtTheEdgesOfTheRange) {
-  EXPECT_EQ(parseDecimal("-9223372036854775808"), INT64_MIN);
-  EXPECT_EQ(parseDecimal("-9223372036854775809"), std::nullopt);
-  EXPECT_EQ(parseDecimal("00000000000000000000009223372036854775807"), INT64_MAX);
-  EXPECT_EQ(parseDecimal("-0"), 0);
-  EXPECT_EQ(parseDecimal("٣"), std::nullopt);  // not an ASCII digit
-}
-
 }  // namespace

@@ -13,90 +13,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ServerFile, PathFunctions) {
-  struct pathCase {
-    const char* platform;
-    const char* path;
-    const char* parent;
-    const char* base;
-  };
-  const pathCase cases[] = {
-      {"windows", "C:\\Games\\launcher.exe", "C:\\Games", "launcher.exe"},
-      {"windows", "C:\\launcher.exe", "C:\\", "launcher.exe"},
-      {"windows", "C:\\", "C:\\", "C:"},
-      {"windows", "C:", "C:", "C:"},
-      {"windows", "C:/Games//", "C:/", "Games"},  // trailing separators ignored
-      {"windows", "C:\\Games\\\\", "C:\\", "Games"},
-      {"windows", "\\\\host\\share\\launcher.exe", "\\\\host\\share", "launcher.exe"},
-      {"windows", "C:/Games/launcher.exe", "C:/Games", "launcher.exe"},
-      {"windows", "a\\b/c", "a\\b", "c"},
-      {"windows", "launcher.exe", "", "launcher.exe"},
-      {"windows", "", "", ""},
-      {"linux", "/opt/launcher", "/opt", "launcher"},
-      {"linux", "/launcher", "/", "launcher"},
-      {"linux", "/", "/", ""},
-      {"linux", "//", "//", ""},
-      {"linux", "a\\b/c", "a\\b", "c"},  // "\" is an ordinary character
-      {"linux", "C:/x", "C:", "x"},      // and there are no drive roots
-      {"darwin", "/usr/local/bin/launcher", "/usr/local/bin", "launcher"},
-      {"linux", "launcher", "", "launcher"},
-  };
-  for (const pathCase& c : cases) {
-    SCOPED_TRACE(std::string(c.platform) + " " + c.path);
-    EXPECT_EQ(pathParent(c.platform, c.path), c.parent);
-    EXPECT_EQ(pathBase(c.platform, c.path), c.base);
-  }
-  EXPECT_EQ(pathSplit("windows", "C:\\a/b"),
-            std::make_pair(std::string("C:\\a/"), std::string("b")));
-  EXPECT_EQ(pathSplit("linux", "C:\\a"), std::make_pair(std::string(), std::string("C:\\a")));
-
-  EXPECT_EQ(pathJoin("windows", "C:\\Games\\/", {"a", "b"}), "C:\\Games\\a\\b");
-  EXPECT_EQ(pathJoin("windows", "C:/Games", {"x/y"}), "C:/Games\\x/y");  // elements as given
-  EXPECT_EQ(pathJoin("linux", "/", {"server.txt"}), "/server.txt");
-  EXPECT_EQ(pathJoin("linux", "/opt", {}), "/opt");
-  // An empty folder is the current one: the file there, not at the root.
-  EXPECT_EQ(pathJoin("windows", "", {"server.txt"}), "server.txt");
-  EXPECT_EQ(pathJoin("linux", "", {"a", "b"}), "a/b");
-}
-
-TEST(ServerFile, Candidates) {
+TEST(ServerFile, CandidateBesideTheExecutable) {
   using list = std::vector<std::string>;
   struct candCase {
-    const char* platform;
+    paths::style st;
     const char* exe;
     list want;
   };
   const candCase cases[] = {
-      {"windows", "C:\\Games\\Quellmar.exe", {"C:\\Games\\server.txt"}},
-      {"windows", "C:\\launcher.exe", {"C:\\server.txt"}},
-      {"windows", "\\\\host\\share\\launcher.exe", {"\\\\host\\share\\server.txt"}},
-      {"windows", "C:/Games/launcher.exe", {"C:/Games\\server.txt"}},
-      {"windows", "launcher.exe", {"server.txt"}},
-      {"windows", "", {}},
-      {"darwin",
-       "/Applications/Launcher.app/Contents/MacOS/launcher",
-       {"/Applications/server.txt", "/Applications/Launcher.app/Contents/Resources/server.txt"}},
-      {"darwin",
-       "/Applications/Launcher.APP/Contents/MacOS/launcher",
-       {"/Applications/server.txt", "/Applications/Launcher.APP/Contents/Resources/server.txt"}},
-      {"darwin",
-       "Launcher.app/Contents/MacOS/launcher",
-       {"server.txt", "Launcher.app/Contents/Resources/server.txt"}},
-      {"darwin",
-       "/Applications/Launcher.app/Contents/macos/launcher",
-       {"/Applications/Launcher.app/Contents/macos/server.txt"}},
-      {"darwin",
-       "/Applications/Launcher/Contents/MacOS/launcher",
-       {"/Applications/Launcher/Contents/MacOS/server.txt"}},
-      {"darwin", "/usr/local/bin/launcher", {"/usr/local/bin/server.txt"}},
-      // The bundle rule is only for "darwin".
-      {"linux",
-       "/Applications/Launcher.app/Contents/MacOS/launcher",
-       {"/Applications/Launcher.app/Contents/MacOS/server.txt"}},
+      {paths::style::windows, "C:\\Games\\Quellmar.exe", {"C:\\Games\\server.txt"}},
+      {paths::style::windows, "C:\\launcher.exe", {"C:\\server.txt"}},
+      {paths::style::windows, "\\\\host\\share\\launcher.exe", {"\\\\host\\share\\server.txt"}},
+      {paths::style::windows, "C:/Games/launcher.exe", {"C:\\Games\\server.txt"}},
+      {paths::style::windows, "launcher.exe", {"server.txt"}},
+      {paths::style::windows, "", {}},
+      {paths::style::posix, "/opt/quellmar/quellmar", {"/opt/quellmar/server.txt"}},
+      {paths::style::posix, "/quellmar", {"/server.txt"}},
   };
   for (const candCase& c : cases) {
-    SCOPED_TRACE(std::string(c.platform) + " " + c.exe);
-    EXPECT_EQ(serverFileCandidates(c.platform, c.exe), c.want);
+    SCOPED_TRACE(c.exe);
+    EXPECT_EQ(serverFileCandidates(c.st, c.exe), c.want);
   }
 }
 

@@ -5,7 +5,7 @@
 TEST(WindowLayout, ClientSizeScalesWithDpiDroppingRemainders) {
   struct {
     int dpi;
-    windowSize want;
+    pixelSize want;
   } cases[] = {
       {96, {940, 600}},
       {120, {1175, 750}},

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge.h"
+#include "commands.h"
 #include "fake_view.h"
 #include "scoped_handle.h"
 #include "strconv.h"
@@ -124,18 +124,18 @@ TEST(GameExecutable, FileFolderAndMissing) {
       ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy trực tiếp "
       "trong tệp zip) và "
       "kiểm tra phần mềm diệt virus không xoá ruffle.exe.";
-  auto missing = gameExecutableIn(dir.str());
+  auto missing = playerProgramIn(dir.str());
   ASSERT_TRUE(missing.err);
   EXPECT_EQ(*missing.err, userError(notFound));
 
   fs::create_directory(dir.path() / "ruffle.exe");
-  auto folder = gameExecutableIn(dir.str());
+  auto folder = playerProgramIn(dir.str());
   ASSERT_TRUE(folder.err);
   EXPECT_EQ(*folder.err, userError(notFound));
 
   fs::remove(dir.path() / "ruffle.exe");
   writeAll(dir.path() / "ruffle.exe", "MZ");
-  auto found = gameExecutableIn(dir.str());
+  auto found = playerProgramIn(dir.str());
   ASSERT_FALSE(found.err);
   EXPECT_EQ(*found.value, (dir.path() / "ruffle.exe").string());
 
@@ -151,7 +151,7 @@ TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
   EXPECT_GE(a.scale, 1.0);
   EXPECT_DOUBLE_EQ(a.width * a.scale, r.right - r.left);
   EXPECT_DOUBLE_EQ(a.height * a.scale, r.bottom - r.top);
-  gameWindowSize s = windowSize(a);
+  gameWindowSize s = gameWindowFor(a);
   EXPECT_GE(s.width, 640);
   EXPECT_GE(s.height, 400);
 }
@@ -172,7 +172,7 @@ class PlayerLaunch : public ::testing::Test {
     GetDesktopWindow();
     CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(), (dir.path() / "ruffle.exe").c_str(),
               FALSE);
-    ops.gameExecutable = [this] { return gameExecutableIn(dir.str()); };
+    ops.playerProgram = [this] { return playerProgramIn(dir.str()); };
     ops.logPath = [this] { return logPath(); };
     // The product starts this executable in helper mode; here that would be the
     // test program.
@@ -231,7 +231,7 @@ TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
     auto res = run("exit 0", {200ms, 8000ms}, s, r.fullscreen);
     ASSERT_TRUE(res.err);
     nlohmann::json got = recorded();
-    auto want = ruffleArgs(s, r.fullscreen, "high", windowSize(workArea()));
+    auto want = ruffleArgs(s, r.fullscreen, "high", gameWindowFor(workArea()));
     EXPECT_EQ(got["args"].get<std::vector<std::string>>(), want) << r.username;
     // The player runs in its own folder.
     EXPECT_EQ(fs::path(widen(got["cwd"].get<std::string>())), dir.path());
@@ -436,16 +436,14 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   scopedEnv appData("APPDATA", dir.str());
   scopedEnv script("QLM_STANDIN_SCRIPT", "window; sleep 20000");
   fakeView w;
-  app a;
-  a.w = &w;
-  a.sys.launch = [&](const session& s, bool fullscreen, const std::string& quality) {
-    return launchGame(ops, s, fullscreen, quality);
-  };
+  launcher l;
+  l.sys.window = &w;
+  l.sys.launch = ops;
   auto s = std::make_shared<session>(hostileSession("user", "token"));
   s->at = std::chrono::steady_clock::now();
-  a.sess = s;
+  l.session.set(s);
 
-  response r = a.handle("play", R"({"closeOnPlay":true})");
+  response r = runCommand(l, "play", R"({"closeOnPlay":true})");
   auto answered = clock_::now();
   ASSERT_FALSE(r.err) << r.err->text();
   EXPECT_EQ(r.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));

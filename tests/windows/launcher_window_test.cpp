@@ -393,7 +393,7 @@ TEST(LauncherWindow, WithoutLocalAppDataTheBrowserFolderIsInsideTheSettingsFolde
 TEST(LauncherWindow, SizeStylePositionFollowTheSystemDpi) {
   SetProcessDPIAware();  // real pixels from GetWindowRect, whatever the DPI
   for (DWORD dpi : {96u, 120u, 144u}) {
-    windowSize client = scaledClientSize(static_cast<int>(dpi));
+    pixelSize client = scaledClientSize(static_cast<int>(dpi));
     // The system keeps a top-level window within the screen's tracking size: a 1410-pixel wide
     // window does not fit the test display's 1280 pixels, so at 144 DPI only the height is exact.
     bool widthFits = client.width + 2 * GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) <

@@ -1,85 +1,65 @@
-// init, prefs, logout and open: the requests about the settings and the page's surroundings.
+// init, prefs, logout and open: the commands about the settings and the page's surroundings.
 #include <optional>
 
 #include "commands.h"
+#include "platform.h"
+#include "product.h"
 #include "server_address.h"
 #include "web_targets.h"
 
 namespace {
 
-const char* const kVersion = "1.0.2";
 const char* const kNoServerMessage = "Hãy nhập địa chỉ máy chủ trước.";
 
 // "http://" and the canonical address, or empty when the text is no server address.
 std::string baseAddress(const std::string& server) {
   auto s = normalizeServer(server);
-  return s.err ? std::string() : "http://" + s.address;
+  return s.err ? std::string() : httpBase(s.address);
 }
 
 }  // namespace
 
-sessionRef preferenceUpdate(app& a, const requestParams& p) {
-  std::string quality = isQuality(p.Quality) ? p.Quality : "best";
-  std::string display = isDisplay(p.Display) ? p.Display : "fit";
-  sessionRef sess;
-  config copy;
-  {
-    std::lock_guard lock(a.mu);
-    sess = a.sess;
-    a.cfg.Fullscreen = p.Fullscreen;
-    a.cfg.Quality = std::move(quality);
-    a.cfg.Display = std::move(display);
-    a.cfg.CloseOnPlay = p.CloseOnPlay;
-    copy = a.cfg;
-  }
-  saveConfig(std::move(copy));
-  return sess;
+config storePreferences(launcher& l, const callParams& p) {
+  return l.settings.update([&](config& c) {
+    c.Fullscreen = p.Fullscreen;
+    c.Quality = isQuality(p.Quality) ? p.Quality : kDefaultQuality;
+    c.Display = isDisplay(p.Display) ? p.Display : kDefaultDisplay;
+    c.CloseOnPlay = p.CloseOnPlay;
+  });
 }
 
 namespace commands {
 
-response init(app& a, requestParams&) {
-  config c;
-  {
-    std::lock_guard lock(a.mu);
-    c = a.cfg;
-  }
+response init(launcher& l, callParams&) {
+  const config c = l.settings.read();
   result r{
       {"server", c.Server},
-      {"serverSource", a.serverSource},
+      {"serverSource", l.serverSource},
       {"username", c.Username},
       {"remember", c.Remember},
       {"fullscreen", c.Fullscreen},
       {"quality", c.Quality},
       {"display", c.Display},
       {"closeOnPlay", c.CloseOnPlay},
-      {"version", std::string(kVersion)},
-      {"os", std::string("windows")},
+      {"version", std::string(QLM_VERSION)},
+      {"os", std::string(platform::osName())},
   };
   return {std::move(r), std::nullopt};
 }
 
-response prefs(app& a, requestParams& p) {
-  preferenceUpdate(a, p);
+response prefs(launcher& l, callParams& p) {
+  storePreferences(l, p);
   return {result{}, std::nullopt};
 }
 
-response logout(app& a, requestParams&) {
-  {
-    std::lock_guard lock(a.mu);
-    a.sess.reset();
-  }
+response logout(launcher& l, callParams&) {
+  l.session.clear();
   return {result{}, std::nullopt};
 }
 
-response open(app& a, requestParams& p) {
-  sessionRef sess;
-  std::string stored;
-  {
-    std::lock_guard lock(a.mu);
-    sess = a.sess;
-    if (!sess) stored = a.cfg.Server;
-  }
+response open(launcher& l, callParams& p) {
+  sessionRef sess = l.session.get();
+  std::string stored = sess ? std::string() : l.settings.read().Server;
   // The session's server is normalised again rather than its Base taken as it stands, so that
   // nothing but a canonical address ever reaches the shell.
   std::string base = baseAddress(sess ? sess->info.Server : stored);
@@ -96,7 +76,7 @@ response open(app& a, requestParams& p) {
       if (p.What == page.what) target = base + std::string(page.path);
   }
   if (!target) return {std::nullopt, userError(kNoServerMessage)};
-  if (a.sys.openBrowser) a.sys.openBrowser(*target);
+  if (l.sys.openBrowser) l.sys.openBrowser(*target);
   return {result{}, std::nullopt};
 }
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bridge.h"
 #include "commands.h"
 #include "config.h"
 #include "fake_view.h"
@@ -25,38 +26,84 @@ struct launchCall {
   std::string quality;
 };
 
+// A player whose window is on screen from the start, or never; it ends when the test does.
+class stillPlayer : public playerProcess {
+ public:
+  explicit stillPlayer(bool shown) : shown_(shown) {}
+  uint32_t pid() const override { return 7; }
+  std::optional<uint32_t> waitExit() override {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return ended_; });
+    return 0;
+  }
+  bool windowShown() override { return shown_; }
+  void end() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  const bool shown_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ended_ = false;
+};
+
 class Play : public ::testing::Test {
  protected:
   tempDir appData;
   scopedEnv env{"APPDATA", appData.str()};
   fakeView w;
-  app a;
+  launcher l;
   clock_::time_point loginAt = clock_::time_point(1000h);
   clock_::time_point nowAt = loginAt + 1h;
+  // Whether the player's window shows; an error makes the launch fail with it unchanged.
   outcome<bool> launchAnswer = outcome<bool>::ok(true);
   std::vector<launchCall> launches;
+  std::vector<std::shared_ptr<stillPlayer>> players;
 
   Play() {
-    a.w = &w;
-    a.sys.now = [this] { return nowAt; };
-    a.sys.launch = [this](const session& s, bool fullscreen, const std::string& quality) {
-      launches.push_back({s.token, fullscreen, quality});
-      return launchAnswer;
+    l.sys.window = &w;
+    l.sys.now = [this] { return nowAt; };
+    l.sys.watch = {10ms, 100ms};
+    l.sys.launch.playerProgram = [this] {
+      if (launchAnswer.err) return outcome<std::string>::fail(*launchAnswer.err);
+      return outcome<std::string>::ok("ruffle");
     };
+    l.sys.launch.gameWindow = [] { return gameWindowSize{}; };
+    l.sys.launch.logPath = [this] { return (appData.path() / "ruffle.log").string(); };
+    l.sys.launch.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
+                                      const std::string&) {
+      launches.push_back(recorded(args));
+      players.push_back(std::make_shared<stillPlayer>(*launchAnswer.value));
+      return outcome<std::shared_ptr<playerProcess>>::ok(players.back());
+    };
+    l.sys.launch.startHelper = [](playerProcess&) {};
+  }
+  ~Play() override {
+    for (auto& p : players) p->end();
+  }
+
+  // What the player was asked for, read back from its command line.
+  static launchCall recorded(const std::vector<std::string>& args) {
+    launchCall c{"", false, ""};
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--fullscreen") c.fullscreen = true;
+      if (args[i] == "--quality" && i + 1 < args.size()) c.quality = args[i + 1];
+      if (args[i].rfind("-Ptoken=", 0) == 0) c.token = args[i].substr(8);
+    }
+    return c;
   }
 
   sessionRef login(std::string token = "tok") {
     auto s = std::make_shared<session>();
     s->token = std::move(token);
     s->at = loginAt;
-    std::lock_guard lock(a.mu);
-    a.sess = s;
+    l.session.set(s);
     return s;
   }
-  sessionRef current() {
-    std::lock_guard lock(a.mu);
-    return a.sess;
-  }
+  sessionRef current() { return l.session.get(); }
   std::string savedSettings() { return readAll(appData.path() / "Quellmar" / "config.json"); }
 };
 
@@ -71,7 +118,7 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
     launches.clear();
     sessionRef s = login();
     nowAt = loginAt + r.age;
-    response res = a.handle("play", R"({"closeOnPlay":false})");
+    response res = runCommand(l, "play", R"({"closeOnPlay":false})");
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::nanoseconds>(r.age).count());
     if (r.plays) {
       EXPECT_FALSE(res.err);
@@ -89,7 +136,7 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
 
 TEST_F(Play, WithoutLoginAsksForLoginAfterSavingThePreferences) {
   for (int round = 0; round < 2; ++round) {
-    response res = a.handle(
+    response res = runCommand(l, 
         "play", R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
     EXPECT_EQ(res.err, userError(kRelogin));
     EXPECT_EQ(res.res, (result{{"relogin", true}}));
@@ -107,20 +154,19 @@ TEST_F(Play, ExpiredSessionDoesNotDropALoginMadeMeanwhile) {
   auto fresh = std::make_shared<session>();
   fresh->token = "new";
   // The clock is read after the session: a login stores its session just then.
-  a.sys.now = [&] {
-    std::lock_guard lock(a.mu);
-    a.sess = fresh;
+  l.sys.now = [&] {
+    l.session.set(fresh);
     return loginAt + 12h;
   };
-  response res = a.handle("play", "{}");
+  response res = runCommand(l, "play", "{}");
   EXPECT_EQ(res.err, userError(kRelogin));
   EXPECT_EQ(current(), fresh);
 }
 
 TEST_F(Play, LaunchGetsTheSessionFullScreenAndStoredQuality) {
   login("t1");
-  a.handle("play", R"({"fullscreen":true,"quality":"medium","closeOnPlay":false})");
-  a.handle("play", R"({"fullscreen":false,"quality":"ultra","closeOnPlay":false})");
+  runCommand(l, "play", R"({"fullscreen":true,"quality":"medium","closeOnPlay":false})");
+  runCommand(l, "play", R"({"fullscreen":false,"quality":"ultra","closeOnPlay":false})");
   ASSERT_EQ(launches.size(), 2u);
   EXPECT_EQ(launches[0].token, "t1");
   EXPECT_TRUE(launches[0].fullscreen);
@@ -141,7 +187,7 @@ TEST_F(Play, ShownAndClosing) {
   for (const row& r : rows) {
     login();
     launchAnswer = outcome<bool>::ok(r.seen);
-    response res = a.handle("play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
+    response res = runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
     EXPECT_FALSE(res.err);
     EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
   }
@@ -152,7 +198,7 @@ TEST_F(Play, ShownAndClosing) {
 TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   login();
   auto start = clock_::now();
-  response res = a.handle("play", R"({"closeOnPlay":true})");
+  response res = runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_FALSE(w.terminated());
@@ -166,7 +212,7 @@ TEST_F(Play, LaunchErrorPassesUnchangedAndKeepsTheSession) {
   sessionRef s = login();
   const std::string msg = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nboom";
   launchAnswer = outcome<bool>::fail(userError(msg));
-  response res = a.handle("play", R"({"closeOnPlay":true})");
+  response res = runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.err, userError(msg));
   EXPECT_FALSE(res.res);
   EXPECT_EQ(current(), s);

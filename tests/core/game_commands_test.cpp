@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "bridge.h"
 #include "commands.h"
 #include "config.h"
 #include "fake_http.h"
@@ -15,45 +14,40 @@ namespace {
 const char* const kStatusBody =
     R"({"online":5,"gamePort":7000,"assetsPath":"/a/","servers":[{"name":"Máy 1","state":"online"}]})";
 
-class GameRequests : public ::testing::Test {
+class GameCommands : public ::testing::Test {
  protected:
   tempDir appData;
   scopedEnv env{"APPDATA", appData.str()};
-  app a;
+  launcher l;
   std::shared_ptr<fakeHttp> http = std::make_shared<fakeHttp>();
   std::chrono::steady_clock::time_point clock{std::chrono::hours(100)};
 
-  GameRequests() {
-    a.sys.http = http;
-    a.sys.now = [this] { return clock; };
+  GameCommands() {
+    l.sys.http = http;
+    l.sys.now = [this] { return clock; };
     http->answer("/web/status", 200, kStatusBody);
     http->answer("/api/login", 200, R"({"ok":true,"token":"tok","username":"An_Server"})");
   }
 
   std::string error(const response& r) { return r.err ? r.err->text() : "<none>"; }
-  sessionRef current() {
-    std::lock_guard lock(a.mu);
-    return a.sess;
-  }
-  config stored() {
-    std::lock_guard lock(a.mu);
-    return a.cfg;
-  }
+  sessionRef current() { return l.session.get(); }
+  config stored() { return l.settings.read(); }
   // Stores an earlier login and settings, so tests can see what a failed login leaves alone.
   void earlierLogin() {
     auto s = std::make_shared<session>();
     s->username = "old";
     s->token = "old-token";
-    std::lock_guard lock(a.mu);
-    a.sess = s;
-    a.cfg.Server = "old:1";
-    a.cfg.Remember = true;
-    a.cfg.Username = "old";
+    l.session.set(s);
+    config c;
+    c.Server = "old:1";
+    c.Remember = true;
+    c.Username = "old";
+    l.settings.reset(c);
   }
 };
 
-TEST_F(GameRequests, StatusAnswersWithTheServersFigures) {
-  response r = a.handle("status", R"({"server":"http://127.0.0.1:9000/news"})");
+TEST_F(GameCommands, StatusAnswersWithTheServersFigures) {
+  response r = runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
   ASSERT_FALSE(r.err) << error(r);
   const result want = {{"server", std::string("127.0.0.1:9000")},
                        {"online", int64_t(5)},
@@ -63,22 +57,22 @@ TEST_F(GameRequests, StatusAnswersWithTheServersFigures) {
   EXPECT_EQ(http->requests().at(0).url, "http://127.0.0.1:9000/web/status");
 }
 
-TEST_F(GameRequests, StatusFailuresChangeNothing) {
+TEST_F(GameCommands, StatusFailuresChangeNothing) {
   earlierLogin();
   config before = stored();
   sessionRef sess = current();
-  response r = a.handle("status", R"({"server":""})");
+  response r = runCommand(l, "status", R"({"server":""})");
   EXPECT_FALSE(r.res);
   EXPECT_EQ(error(r), "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080");
   http->fail("/web/status");
-  r = a.handle("status", R"({"server":"gamehost"})");
+  r = runCommand(l, "status", R"({"server":"gamehost"})");
   EXPECT_EQ(error(r),
             "Không kết nối được máy chủ gamehost:8080. Kiểm tra địa chỉ máy chủ và kết nối mạng.");
   EXPECT_EQ(stored(), before);
   EXPECT_EQ(current(), sess);
 }
 
-TEST_F(GameRequests, LoginChecksInOrderBeforeAnyExchange) {
+TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
   struct row {
     const char* params;
     const char* message;
@@ -93,7 +87,7 @@ TEST_F(GameRequests, LoginChecksInOrderBeforeAnyExchange) {
       {R"({"username":"an","password":"pw","server":"a_b:abc"})", "Cổng máy chủ không hợp lệ: abc"},
   };
   for (const row& r : rows) {
-    response res = a.handle("login", r.params);
+    response res = runCommand(l, "login", r.params);
     EXPECT_FALSE(res.res) << r.params;
     EXPECT_EQ(error(res), r.message) << r.params;
   }
@@ -102,9 +96,9 @@ TEST_F(GameRequests, LoginChecksInOrderBeforeAnyExchange) {
   EXPECT_FALSE(std::filesystem::exists(configPath()));
 }
 
-TEST_F(GameRequests, LoginStoresSessionAndSettings) {
+TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   clock += std::chrono::seconds(42);
-  response r = a.handle(
+  response r = runCommand(l, 
       "login",
       R"({"server":"http://10.0.0.5:8080/news","username":"  An  ","password":"   ","remember":true})");
   ASSERT_FALSE(r.err) << error(r);
@@ -140,10 +134,10 @@ TEST_F(GameRequests, LoginStoresSessionAndSettings) {
   EXPECT_EQ(readAll(configPath()).find("   \""), std::string::npos);
 }
 
-TEST_F(GameRequests, LoginWithoutRememberForgetsTheStoredName) {
+TEST_F(GameCommands, LoginWithoutRememberForgetsTheStoredName) {
   earlierLogin();
   http->answer("/api/login", 200, R"({"ok":true,"token":"tok"})");
-  response r = a.handle("login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
+  response r = runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(std::get<std::string>(r.res->at("username")), "đức");
   config c = stored();
@@ -154,7 +148,7 @@ TEST_F(GameRequests, LoginWithoutRememberForgetsTheStoredName) {
   EXPECT_EQ(current()->username, "đức");
 }
 
-TEST_F(GameRequests, FailedLoginKeepsTheEarlierSessionAndSettings) {
+TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
   earlierLogin();
   config before = stored();
   sessionRef sess = current();
@@ -175,22 +169,22 @@ TEST_F(GameRequests, FailedLoginKeepsTheEarlierSessionAndSettings) {
       http->answer("/api/login", r.status, r.body);
     else
       http->fail("/api/login");
-    requestParams p;
+    callParams p;
     p.Server = "gamehost";
     p.Username = "an";
     p.Password = "secret";
     p.Remember = true;
-    response res = commands::login(a, p);
+    response res = commands::login(l, p);
     EXPECT_FALSE(res.res);
     EXPECT_EQ(error(res), r.message);
     EXPECT_EQ(p.Password, "") << "the password must not outlive the call";
   }
   http->answer("/web/status", 302, "");
-  requestParams p;
+  callParams p;
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";
-  response res = commands::login(a, p);
+  response res = commands::login(l, p);
   EXPECT_EQ(error(res), "Địa chỉ gamehost:8080 không phải máy chủ Quellmar (HTTP 302).");
   EXPECT_EQ(p.Password, "");
 
@@ -199,12 +193,12 @@ TEST_F(GameRequests, FailedLoginKeepsTheEarlierSessionAndSettings) {
   EXPECT_FALSE(std::filesystem::exists(configPath()));
 }
 
-TEST_F(GameRequests, SuccessfulLoginClearsThePassword) {
-  requestParams p;
+TEST_F(GameCommands, SuccessfulLoginClearsThePassword) {
+  callParams p;
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";
-  response r = commands::login(a, p);
+  response r = commands::login(l, p);
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(p.Password, "");
 }

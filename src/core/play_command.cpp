@@ -12,25 +12,20 @@ const char* const kRelogin = "Phiên đăng nhập đã hết hạn. Vui lòng �
 
 namespace commands {
 
-response play(app& a, requestParams& p) {
-  sessionRef s = preferenceUpdate(a, p);
-  if (!s || a.sys.now() - s->at > kSessionLifetime) {
-    {
-      std::lock_guard lock(a.mu);
-      // Only the session found expired goes: a login that completed meanwhile stays.
-      if (a.sess == s) a.sess.reset();
-    }
+response play(launcher& l, callParams& p) {
+  const config stored = storePreferences(l, p);
+  sessionRef s = l.session.get();
+  if (!s || l.sys.now() - s->at > kSessionLifetime) {
+    l.session.clearIf(s);
     return {result{{"relogin", true}}, userError(kRelogin)};
   }
 
-  if (!a.sys.launch) return {std::nullopt, error::other("no player launch is set up")};
-  // The quality stored by the preference update: a name outside the set became the default.
-  auto launched = a.sys.launch(*s, p.Fullscreen, isQuality(p.Quality) ? p.Quality : "best");
+  auto launched = launchGame(l.sys.launch, *s, stored.Fullscreen, stored.Quality, l.sys.watch);
   if (launched.err) return {std::nullopt, *launched.err};
 
   bool shown = *launched.value;
-  bool closing = shown && p.CloseOnPlay;
-  if (closing && a.w) startCloseTimer(*a.w, kCloseDelay);
+  bool closing = shown && stored.CloseOnPlay;
+  if (closing && l.sys.window) startCloseTimer(*l.sys.window, kCloseDelay);
   return {result{{"ok", true}, {"shown", shown}, {"closing", closing}}, std::nullopt};
 }
 

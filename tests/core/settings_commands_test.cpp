@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge.h"
 #include "commands.h"
 #include "config.h"
+#include "platform.h"
 #include "server_address.h"
 #include "server_file.h"
 #include "test_env.h"
@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 
 const std::string kNoServer = "Hãy nhập địa chỉ máy chủ trước.";
 
-class SettingsRequests : public ::testing::Test {
+class SettingsCommands : public ::testing::Test {
  protected:
   tempDir appData;
   scopedEnv env{"APPDATA", appData.str()};
-  app a;
+  launcher l;
   std::vector<std::string> opened;
 
-  SettingsRequests() {
-    a.sys.openBrowser = [this](const std::string& address) { opened.push_back(address); };
+  SettingsCommands() {
+    l.sys.openBrowser = [this](const std::string& address) { opened.push_back(address); };
   }
 
   void login(const std::string& server) {
@@ -37,18 +37,14 @@ class SettingsRequests : public ::testing::Test {
     s->info.Server = n.address;
     s->info.Base = "http://" + n.address;
     s->info.Host = n.host;
-    std::lock_guard lock(a.mu);
-    a.sess = s;
+    l.session.set(s);
   }
   fs::path settingsFile() const { return appData.path() / "Quellmar" / "config.json"; }
-  config stored() {
-    std::lock_guard lock(a.mu);
-    return a.cfg;
-  }
+  config stored() { return l.settings.read(); }
 };
 
-TEST_F(SettingsRequests, InitReportsTheTenStartValues) {
-  response r = a.handle("init", "{}");
+TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
+  response r = runCommand(l, "init", "{}");
   ASSERT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   const result want = {
@@ -61,23 +57,22 @@ TEST_F(SettingsRequests, InitReportsTheTenStartValues) {
       {"display", std::string("fit")},
       {"closeOnPlay", true},
       {"version", std::string("1.0.2")},
-      {"os", std::string("windows")},
+      {"os", std::string(platform::osName())},
   };
   EXPECT_EQ(*r.res, want);
 }
 
-TEST_F(SettingsRequests, InitAfterTheServerFile) {
+TEST_F(SettingsCommands, InitAfterTheServerFile) {
   tempDir dir;
   writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
-  {
-    std::lock_guard lock(a.mu);
-    a.serverSource = applyServerFile(a.cfg, {(dir.path() / "server.txt").string()});
-    a.cfg.Remember = true;
-    a.cfg.Username = "Nguyễn";
-    a.cfg.Display = "sharp";
-  }
-  requestParams p;
-  response r = commands::init(a, p);
+  config c;
+  l.serverSource = applyServerFile(c, {(dir.path() / "server.txt").string()});
+  c.Remember = true;
+  c.Username = "Nguyễn";
+  c.Display = "sharp";
+  l.settings.reset(c);
+  callParams p;
+  response r = commands::init(l, p);
   ASSERT_TRUE(r.res);
   EXPECT_EQ(std::get<std::string>(r.res->at("server")), "10.0.0.2:8080");
   EXPECT_EQ(std::get<std::string>(r.res->at("serverSource")), "file");
@@ -87,7 +82,7 @@ TEST_F(SettingsRequests, InitAfterTheServerFile) {
   EXPECT_EQ(r.res->size(), 10u);
 }
 
-TEST_F(SettingsRequests, PrefsStoresAndSaves) {
+TEST_F(SettingsCommands, PrefsStoresAndSaves) {
   struct prefsCase {
     std::string params;
     bool fullscreen;
@@ -107,19 +102,17 @@ TEST_F(SettingsRequests, PrefsStoresAndSaves) {
   };
   for (const prefsCase& c : cases) {
     SCOPED_TRACE(c.params);
-    {
-      std::lock_guard lock(a.mu);
-      a.cfg = config{};
-      a.cfg.Server = "gamehost:80";
-      a.cfg.Remember = true;
-      a.cfg.Username = "An";
-      a.cfg.Fullscreen = !c.fullscreen;
-      a.cfg.Quality = "medium";
-      a.cfg.Display = "stretch";
-      a.cfg.CloseOnPlay = !c.closeOnPlay;
-    }
+    config before;
+    before.Server = "gamehost:80";
+    before.Remember = true;
+    before.Username = "An";
+    before.Fullscreen = !c.fullscreen;
+    before.Quality = "medium";
+    before.Display = "stretch";
+    before.CloseOnPlay = !c.closeOnPlay;
+    l.settings.reset(before);
     fs::remove(settingsFile());
-    response r = a.handle("prefs", c.params);
+    response r = runCommand(l, "prefs", c.params);
     EXPECT_FALSE(r.err);
     ASSERT_TRUE(r.res);
     EXPECT_TRUE(r.res->empty());
@@ -138,34 +131,36 @@ TEST_F(SettingsRequests, PrefsStoresAndSaves) {
   }
 }
 
-TEST_F(SettingsRequests, PreferenceUpdateGivesTheSession) {
-  EXPECT_EQ(preferenceUpdate(a, requestParams{}), nullptr);
-  login("10.0.0.5:8080");
-  sessionRef s = preferenceUpdate(a, requestParams{});
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->info.Server, "10.0.0.5:8080");
+TEST_F(SettingsCommands, StorePreferencesGivesTheRecordAsStored) {
+  callParams p;
+  p.Quality = "ultra";
+  p.Display = "sharp";
+  p.Fullscreen = true;
+  config stored = storePreferences(l, p);
+  EXPECT_EQ(stored.Quality, "best");  // a name outside the set became the default
+  EXPECT_EQ(stored.Display, "sharp");
+  EXPECT_TRUE(stored.Fullscreen);
+  EXPECT_EQ(stored, l.settings.read());
 }
 
-TEST_F(SettingsRequests, LogoutDropsOnlyTheSession) {
-  response r = a.handle("logout", "{}");  // without a session as well
+TEST_F(SettingsCommands, LogoutDropsOnlyTheSession) {
+  response r = runCommand(l, "logout", "{}");  // without a session as well
   EXPECT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   EXPECT_TRUE(r.res->empty());
 
   login("10.0.0.5:8080");
-  {
-    std::lock_guard lock(a.mu);
-    a.cfg.Server = "10.0.0.5:8080";
-  }
-  r = a.handle("logout", "{}");
+  config c;
+  c.Server = "10.0.0.5:8080";
+  l.settings.reset(c);
+  r = runCommand(l, "logout", "{}");
   EXPECT_FALSE(r.err);
-  std::lock_guard lock(a.mu);
-  EXPECT_EQ(a.sess, nullptr);
-  EXPECT_EQ(a.cfg.Server, "10.0.0.5:8080");
+  EXPECT_EQ(l.session.get(), nullptr);
+  EXPECT_EQ(l.settings.read().Server, "10.0.0.5:8080");
   EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
-TEST_F(SettingsRequests, OpenChoosesTheServer) {
+TEST_F(SettingsCommands, OpenChoosesTheServer) {
   struct openCase {
     const char* name;
     std::string stored;   // cfg's Server
@@ -200,14 +195,12 @@ TEST_F(SettingsRequests, OpenChoosesTheServer) {
   for (const openCase& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
-    {
-      std::lock_guard lock(a.mu);
-      a.cfg = config{};
-      a.cfg.Server = c.stored;
-      a.sess.reset();
-    }
+    config stored;
+    stored.Server = c.stored;
+    l.settings.reset(stored);
+    l.session.clear();
     if (!c.session.empty()) login(c.session);
-    response r = a.handle("open", c.params);
+    response r = runCommand(l, "open", c.params);
     if (c.want.empty()) {
       EXPECT_FALSE(r.res);
       ASSERT_TRUE(r.err);
@@ -227,7 +220,7 @@ TEST_F(SettingsRequests, OpenChoosesTheServer) {
 
 // Nothing but a web-target address over a canonical server may reach the shell, whatever the
 // page, the settings file or a session holds.
-TEST_F(SettingsRequests, OpenNeverPassesHostileText) {
+TEST_F(SettingsCommands, OpenNeverPassesHostileText) {
   const std::string hostile[] = {
       "javascript:alert(1)",
       "file:///C:/Windows/System32/calc.exe",
@@ -244,16 +237,14 @@ TEST_F(SettingsRequests, OpenNeverPassesHostileText) {
   for (const std::string& text : hostile) {
     SCOPED_TRACE(text);
     opened.clear();
-    {
-      std::lock_guard lock(a.mu);
-      a.cfg = config{};
-      a.cfg.Server = text;
-      a.sess.reset();
-    }
-    requestParams p;
+    config stored;
+    stored.Server = text;
+    l.settings.reset(stored);
+    l.session.clear();
+    callParams p;
     p.What = "home";
     p.Server = text;
-    response r = commands::open(a, p);
+    response r = commands::open(l, p);
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->text(), kNoServer);
     EXPECT_TRUE(opened.empty());
@@ -262,11 +253,8 @@ TEST_F(SettingsRequests, OpenNeverPassesHostileText) {
     auto s = std::make_shared<session>();
     s->info.Server = text;
     s->info.Base = text;
-    {
-      std::lock_guard lock(a.mu);
-      a.sess = s;
-    }
-    r = commands::open(a, p);
+    l.session.set(s);
+    r = commands::open(l, p);
     EXPECT_TRUE(r.err);
     EXPECT_TRUE(opened.empty());
   }

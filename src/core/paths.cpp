@@ -1,8 +1,11 @@
-#include "clean_path.h"
+#include "paths.h"
+
+namespace paths {
 
 namespace {
 
 struct rules {
+  explicit rules(style st) : windows(st == style::windows) {}
   bool windows;
   bool isSep(char c) const { return c == '/' || (windows && c == '\\'); }
   char sep() const { return windows ? '\\' : '/'; }
@@ -26,10 +29,20 @@ size_t volumeLength(const rules& r, std::string_view p) {
   return 0;
 }
 
+std::string_view trimTrailingSeps(const rules& r, std::string_view s) {
+  while (!s.empty() && r.isSep(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// "C:" and the like: a root that is never removed.
+bool isDriveRoot(const rules& r, std::string_view s) {
+  return r.windows && s.size() == 2 && s[1] == ':';
+}
+
 }  // namespace
 
-std::string cleanPath(std::string_view platformName, std::string_view path) {
-  rules r{platformName == "windows"};
+std::string clean(style st, std::string_view path) {
+  const rules r(st);
   size_t volLen = volumeLength(r, path);
   std::string vol(path.substr(0, volLen));
   if (r.windows)
@@ -71,7 +84,7 @@ std::string cleanPath(std::string_view platformName, std::string_view path) {
   return vol + out;
 }
 
-std::string cleanJoin(std::string_view platformName, std::initializer_list<std::string_view> parts) {
+std::string join(style st, std::initializer_list<std::string_view> parts) {
   std::string joined;
   bool any = false;
   for (std::string_view part : parts) {
@@ -80,5 +93,28 @@ std::string cleanJoin(std::string_view platformName, std::initializer_list<std::
     joined += part;
     any = true;
   }
-  return any ? cleanPath(platformName, joined) : std::string();
+  return any ? clean(st, joined) : std::string();
 }
+
+std::pair<std::string, std::string> split(style st, std::string_view path) {
+  const rules r(st);
+  size_t i = path.size();
+  while (i > 0 && !r.isSep(path[i - 1])) --i;
+  return {std::string(path.substr(0, i)), std::string(path.substr(i))};
+}
+
+std::string parent(style st, std::string_view path) {
+  const rules r(st);
+  std::string_view t1 = trimTrailingSeps(r, path);
+  if (t1.empty() || isDriveRoot(r, t1)) return std::string(path);
+  std::string d = split(st, t1).first;
+  std::string_view t2 = trimTrailingSeps(r, d);
+  if (t2.empty() || isDriveRoot(r, t2)) return d;
+  return std::string(t2);
+}
+
+std::string base(style st, std::string_view path) {
+  return split(st, trimTrailingSeps(rules(st), path)).second;
+}
+
+}  // namespace paths

@@ -1,4 +1,4 @@
-// status and login: the requests that reach the game server.
+// status and login: the commands that reach the game server.
 #include <chrono>
 #include <memory>
 
@@ -20,15 +20,15 @@ void putServer(result& r, const serverInfo& s) {
 
 namespace commands {
 
-response status(app& a, requestParams& p) {
-  outcome<serverInfo> s = fetchStatus(a.sys.http.get(), p.Server);
+response status(launcher& l, callParams& p) {
+  outcome<serverInfo> s = fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
   result r;
   putServer(r, *s.value);
   return {std::move(r), std::nullopt};
 }
 
-response login(app& a, requestParams& p) {
+response login(launcher& l, callParams& p) {
   std::string user = trimSpace(p.Username);
   if (user.empty()) return {std::nullopt, userError("Hãy nhập tài khoản.")};
   // The password is taken as typed: one of spaces is a password.
@@ -38,9 +38,9 @@ response login(app& a, requestParams& p) {
   // parameter text, the decoded field and the request body. The browser, the JSON parser and
   // the HTTP stack may keep short-lived copies of their own, out of our reach.
   wipeOnExit forget(p.Password);
-  outcome<serverInfo> s = fetchStatus(a.sys.http.get(), p.Server);
+  outcome<serverInfo> s = fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
-  outcome<loginGrant> g = apiLogin(a.sys.http.get(), user, p.Password, *s.value);
+  outcome<loginGrant> g = apiLogin(l.sys.http.get(), user, p.Password, *s.value);
   if (!g) return {std::nullopt, g.err};
 
   const serverInfo& info = *s.value;
@@ -48,17 +48,13 @@ response login(app& a, requestParams& p) {
   sess->info = info;
   sess->username = g.value->username;
   sess->token = g.value->token;
-  config copy;
-  {
-    std::lock_guard lock(a.mu);
-    sess->at = a.sys.now();
-    a.sess = std::move(sess);
-    a.cfg.Server = info.Server;
-    a.cfg.Remember = p.Remember;
-    a.cfg.Username = p.Remember ? g.value->username : std::string();
-    copy = a.cfg;
-  }
-  saveConfig(std::move(copy));
+  sess->at = l.sys.now();
+  l.session.set(std::move(sess));
+  l.settings.update([&](config& c) {
+    c.Server = info.Server;
+    c.Remember = p.Remember;
+    c.Username = p.Remember ? g.value->username : std::string();
+  });
 
   result r;
   r["username"] = g.value->username;

@@ -1,0 +1,15 @@
+// Rectangles and sizes in pixels, as the window systems give them.
+#pragma once
+
+#include <cstdint>
+
+// Edges as a Win32 RECT has them: right and bottom just outside.
+struct rect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const rect&) const = default;
+};
+
+struct pixelSize {
+  std::int32_t width = 0, height = 0;
+  bool operator==(const pixelSize&) const = default;
+};

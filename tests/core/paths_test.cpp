@@ -1,0 +1,70 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto win = paths::style::windows;
+constexpr auto posix = paths::style::posix;
+
+TEST(Paths, JoinsTheWayTheSystemDoes) {
+  struct joinCase {
+    paths::style st;
+    std::initializer_list<std::string_view> parts;
+    const char* want;
+  };
+  const joinCase cases[] = {
+      {win, {"C:\\Users\\an\\AppData\\Roaming", "Quellmar"}, "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
+      {win, {"C:/Users/an/AppData/Roaming/", "Quellmar"}, "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
+      {win, {"", "Quellmar"}, "Quellmar"},
+      {win, {"D:\\x\\.\\y\\..\\z", "config.json"}, "D:\\x\\z\\config.json"},
+      {win, {"\\\\host\\share\\roaming", "Quellmar"}, "\\\\host\\share\\roaming\\Quellmar"},
+      {win, {"..\\a", "b"}, "..\\a\\b"},
+      {posix, {"/home/an/.config/", "Quellmar"}, "/home/an/.config/Quellmar"},
+      {posix, {"/a//b/../c", "d"}, "/a/c/d"},
+      {posix, {"a\\b", "c"}, "a\\b/c"},
+      {posix, {"/..", "x"}, "/x"},
+      {posix, {"", ""}, ""},
+  };
+  for (const joinCase& c : cases) EXPECT_EQ(paths::join(c.st, c.parts), c.want);
+}
+
+TEST(Paths, ParentBaseAndSplit) {
+  struct pathCase {
+    paths::style st;
+    const char* path;
+    const char* parent;
+    const char* base;
+  };
+  const pathCase cases[] = {
+      {win, "C:\\Games\\launcher.exe", "C:\\Games", "launcher.exe"},
+      {win, "C:\\launcher.exe", "C:\\", "launcher.exe"},
+      {win, "C:\\", "C:\\", "C:"},
+      {win, "C:", "C:", "C:"},
+      {win, "C:/Games//", "C:/", "Games"},  // trailing separators ignored
+      {win, "C:\\Games\\\\", "C:\\", "Games"},
+      {win, "\\\\host\\share\\launcher.exe", "\\\\host\\share", "launcher.exe"},
+      {win, "C:/Games/launcher.exe", "C:/Games", "launcher.exe"},
+      {win, "a\\b/c", "a\\b", "c"},
+      {win, "launcher.exe", "", "launcher.exe"},
+      {win, "", "", ""},
+      {posix, "/opt/launcher", "/opt", "launcher"},
+      {posix, "/launcher", "/", "launcher"},
+      {posix, "/", "/", ""},
+      {posix, "//", "//", ""},
+      {posix, "a\\b/c", "a\\b", "c"},  // "\" is an ordinary character
+      {posix, "C:/x", "C:", "x"},      // and there are no drive roots
+      {posix, "launcher", "", "launcher"},
+  };
+  for (const pathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(paths::parent(c.st, c.path), c.parent);
+    EXPECT_EQ(paths::base(c.st, c.path), c.base);
+  }
+  EXPECT_EQ(paths::split(win, "C:\\a/b"),
+            std::make_pair(std::string("C:\\a/"), std::string("b")));
+  EXPECT_EQ(paths::split(posix, "C:\\a"), std::make_pair(std::string(), std::string("C:\\a")));
+
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Threads update the settings at once while each save takes a while: the record the file ends
+// with must be the one the store holds, not an older one whose save came late.
+TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
+  for (int round = 0; round < 20; ++round) {
+    std::mutex mu;
+    config lastSaved;
+    int saves = 0;
+    settingsStore store({}, [&](const config& c) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard lock(mu);
+      lastSaved = c;
+      ++saves;
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t)
+      writers.emplace_back([&store, t] {
+        for (int i = 0; i < 10; ++i)
+          store.update([&](config& c) { c.Server = std::to_string(t) + ":" + std::to_string(i); });
+      });
+    for (auto& w : writers) w.join();
+    ASSERT_GT(saves, 0);
+    ASSERT_EQ(lastSaved, store.read()) << "round " << round;
+  }
+}
+
+TEST(SettingsStore, UpdateGivesTheChangedRecordAndResetDoesNotSave) {
+  int saves = 0;
+  settingsStore store({}, [&](const config&) { ++saves; });
+  config c;
+  c.Server = "gamehost:80";
+  store.reset(c);
+  EXPECT_EQ(saves, 0);
+  config changed = store.update([](config& s) { s.Fullscreen = true; });
+  EXPECT_EQ(changed.Server, "gamehost:80");
+  EXPECT_TRUE(changed.Fullscreen);
+  EXPECT_EQ(store.read(), changed);
+  EXPECT_EQ(saves, 1);
+}
+
+}  // namespace
