@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "paths.h"
+#include "platform.h"
 #include "fake_view.h"
 #include "scoped_handle.h"
 #include "strconv.h"
@@ -139,9 +141,13 @@ TEST(GameExecutable, FileFolderAndMissing) {
   ASSERT_FALSE(found.err);
   EXPECT_EQ(*found.value, (dir.path() / "ruffle.exe").string());
 
-  // The launcher's own folder: the folder of windows_tests.exe here.
-  EXPECT_FALSE(exeDir().empty());
-  EXPECT_TRUE(fs::exists(widen(exeDir())));
+  // The product looks in the launcher's own folder: the folder of windows_tests.exe here.
+  const std::string own = paths::parent(paths::style::windows, platform::executablePath());
+  ASSERT_TRUE(fs::exists(widen(own)));
+  auto beside = windowsLaunchOps().playerProgram();
+  ASSERT_TRUE(beside.err);
+  EXPECT_NE(beside.err->text().find("thư mục " + own + "."), std::string::npos)
+      << beside.err->text();
 }
 
 TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
