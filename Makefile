@@ -3,18 +3,26 @@
 SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows
 
-.PHONY: deps test dist bench fuzz clean $(addprefix test-,$(PRESETS)) test-page test-fuzz
+.PHONY: deps test dist bench fuzz format clean $(addprefix test-,$(PRESETS)) test-page test-fuzz \
+	test-format
 
 deps:
 	@scripts/install-deps.sh
 
 test: deps
-	@$(MAKE) --no-print-directory $(addprefix test-,$(PRESETS)) test-page test-fuzz
+	@$(MAKE) --no-print-directory test-format $(addprefix test-,$(PRESETS)) test-page test-fuzz
 
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 	ctest --preset $*
+
+# The sources as clang-format leaves them; `make format` formats them.
+test-format:
+	scripts/format.sh --check
+
+format: deps
+	scripts/format.sh
 
 # The page tests run once the page exists.
 test-page:

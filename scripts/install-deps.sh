@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   unicode-data
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   chromium
 )
 

@@ -1,5 +1,5 @@
 // Errors as values. A user error carries a finished Vietnamese sentence that reaches the player as
-// it stands; any other error carries a developer's text, shown after "Lỗi: ".
+// it stands; any other error carries a message for developers, shown after "Lỗi: ".
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@ class error {
   static error other(std::string text) { return error(false, std::move(text)); }
 
   bool isUser() const { return user_; }
-  // The message of a user error, or the text of any other error.
+  // The message, for the player or for developers.
   const std::string& text() const { return text_; }
 
   bool operator==(const error&) const = default;

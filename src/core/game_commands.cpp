@@ -35,7 +35,7 @@ response login(launcher& l, callParams& p) {
   if (p.Password.empty()) return {std::nullopt, userError("Hãy nhập mật khẩu.")};
 
   // Every buffer of ours that held the password is wiped once it is used: the message, the
-  // parameter text, the decoded field and the request body. The browser, the JSON parser and
+  // parameter JSON, the decoded field and the request body. The browser, the JSON parser and
   // the HTTP stack may keep short-lived copies of their own, out of our reach.
   wipeOnExit forget(p.Password);
   outcome<serverInfo> s = fetchStatus(l.sys.http.get(), p.Server);

@@ -46,7 +46,7 @@ std::string escapePathSegment(std::string_view token);
 std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std::string& quality,
                                     const gameWindowSize& size);
 
-// The last n lines of the text, trimmed; the last n lines of a file, or empty when it cannot be
+// The last n lines of a string, trimmed; the last n lines of a file, or empty when it cannot be
 // read.
 std::string tailText(std::string_view text, std::size_t n);
 std::string tail(const std::string& path, std::size_t n);

@@ -299,7 +299,7 @@ loginReply decodeLoginReply(std::string_view body) {
 
 std::string loginRequestBody(const std::string& username, const std::string& password) {
   std::string body;
-  // Room for the worst case, so the text never moves to a bigger buffer and leaves no copy of the
+  // Room for the worst case, so the body never moves to a bigger buffer and leaves no copy of the
   // password behind in the one it outgrew.
   body.reserve(32 + 6 * (username.size() + password.size()));
   body += "{\"username\":";

@@ -46,7 +46,7 @@ struct loginReply {
 
 loginReply decodeLoginReply(std::string_view body);
 
-// The request body: one object with the two texts.
+// The request body: one JSON object with the two strings.
 std::string loginRequestBody(const std::string& username, const std::string& password);
 
 struct loginGrant {

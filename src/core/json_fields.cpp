@@ -79,8 +79,8 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader) {
-  // Replacing rather than failing: one bad byte must not cost the rest of the text. The copy is
-  // wiped afterwards, as the text may be a login's parameters with the password.
+  // Replacing rather than failing: one bad byte must not cost the rest of the input. The copy is
+  // wiped afterwards, as the input may be a login's parameters with the password.
   std::string clean = toValidUtf8(text);
   wipeOnExit forget(clean);
   try {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-// The page text and the pictures, generated at build time from assets/ (cmake/page_assets.cmake).
+// The page's HTML and the pictures, generated at build time from assets/ (cmake/page_assets.cmake).
 namespace pageassets {
 struct blob {
   const unsigned char* data;

@@ -1,4 +1,4 @@
-// The launcher page as one self-contained document: the page text with each picture placeholder
+// The launcher page as one self-contained document: the page's HTML with each picture placeholder
 // replaced by the picture's data address.
 #pragma once
 

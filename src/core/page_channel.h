@@ -1,4 +1,4 @@
-// The page's road to the host inside the browser: what the launcher's document may send, from
+// The page-to-host message channel inside the browser: what the launcher's document may send, from
 // where, and which navigations the window lets through. Free of Windows so it can be tested alone.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-// One call of a bound function: its name, then call number, method, parameter text.
+// One call of a bound function: its name, then call number, method, parameters as JSON.
 struct pageCall {
   std::string fn;
   int64_t n;
@@ -23,13 +23,13 @@ struct pageCall {
 std::string bindingScript(const std::string& name);
 
 // A web message as JSON; a call only when it is an array of the function's name followed by
-// exactly three arguments: a whole number (within the signed 64-bit range), a text and a text.
+// exactly three arguments: an integer (within the signed 64-bit range), a string and a string.
 std::optional<pageCall> decodeCall(std::string_view json);
 
 // Which navigations to allow and which messages to accept. Only the navigation that SetHtml
 // starts may proceed; messages count only when they come from the document it loaded, whose
 // source is taken from the browser when that navigation completes rather than assumed (a
-// document loaded from a text reports about:blank today, and that is not ours to promise).
+// document loaded from a string reports about:blank today, and that is not ours to promise).
 class pageGuard {
  public:
   // SetHtml is about to navigate: the next navigation that starts is ours.

@@ -9,7 +9,7 @@
 
 #include "error.h"
 
-// One reply member: a text, a boolean or a whole number.
+// One reply member: a string, a boolean or an integer.
 using resultValue = std::variant<std::string, bool, int64_t>;
 using result = std::map<std::string, resultValue>;
 
@@ -21,6 +21,6 @@ struct response {
 };
 
 // "window.__qlm(<n>,<reply object>)": the script that hands a reply to the page. The object holds
-// every result member and, for an error, "error" with its message; texts that are not UTF-8 have
+// every result member and, for an error, "error" with its message; strings that are not UTF-8 have
 // the bad bytes replaced, and nothing in it can end a script element or a script line.
 std::string replyScript(int64_t n, const response& r);

@@ -30,7 +30,7 @@ struct hostPort {
   std::string_view port;
 };
 
-// The usual host-and-port split; when it finds no port, the whole text is the host.
+// The usual host-and-port split; when it finds no port, the whole string is the host.
 hostPort splitHostPort(std::string_view t) {
   const hostPort noPort{t, "8080"};
   size_t colon = t.rfind(':');
@@ -83,7 +83,7 @@ bool isIPv6Text(std::string_view s) {
     while (i < s.size() && isHex(s[i]) && i - start < 5) ++i;
     size_t len = i - start;
     if (i < s.size() && s[i] == '.') {
-      // The IPv4 tail ends the text and fills the last 32 bits.
+      // The IPv4 tail ends the string and fills the last 32 bits.
       if (!isIPv4Text(s.substr(start))) return false;
       groups += 2;
       break;

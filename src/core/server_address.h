@@ -12,7 +12,7 @@ inline constexpr int kDefaultServerPort = 8080;
 struct normalizedServer {
   std::string address;       // host ":" port; an IPv6 host in square brackets
   std::string host;          // no port, no brackets, letter case as given
-  std::optional<error> err;  // a user error, with both texts empty
+  std::optional<error> err;  // a user error, with both strings empty
 };
 
 // Accepts surrounding white space, one "http://" or "https://" prefix, a path, query or fragment

@@ -11,7 +11,7 @@ namespace {
 
 const char* const kNoServerMessage = "Hãy nhập địa chỉ máy chủ trước.";
 
-// "http://" and the canonical address, or empty when the text is no server address.
+// "http://" and the canonical address, or empty when the string is no server address.
 std::string baseAddress(const std::string& server) {
   auto s = normalizeServer(server);
   return s.err ? std::string() : httpBase(s.address);

@@ -6,5 +6,5 @@
 
 bool isUnicodeSpace(char32_t c);
 
-// The text without white space at either end. Bytes that are not valid UTF-8 are not white space.
+// The string without white space at either end. Bytes that are not valid UTF-8 are not white space.
 std::string trimSpace(std::string_view s);

@@ -10,7 +10,7 @@
 
 class view {
  public:
-  // A function bound into the page: call number, method name, parameter text.
+  // A function bound into the page: call number, method name, parameters as JSON.
   using hostFunction = std::function<void(int64_t, std::string, std::string)>;
 
   virtual ~view() = default;

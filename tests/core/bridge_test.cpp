@@ -54,7 +54,7 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
       {R"(["server","a"])", {}},
       {R"("server")", {}},
       {"null", {}},
-      // bytes that are not UTF-8 do not cost the rest of the text
+      // bytes that are not UTF-8 do not cost the rest of the input
       {"{\"server\":\"a\xFF\",\"remember\":true}",
        with([](callParams& p) { p.Server = "a\xEF\xBF\xBD", p.Remember = true; })},
   };
@@ -165,7 +165,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   ASSERT_EQ(numbers.size(), 202u);
   for (int i = 1; i < 203; ++i) EXPECT_EQ(numbers.count(i), 1u) << i;
 
-  // A command that throws is answered too, with its text after "Lỗi: ".
+  // A command that throws is answered too, with its message after "Lỗi: ".
   b.call(203, "throws", "{}");
   ASSERT_TRUE(w.waitForScripts(203));
   EXPECT_EQ(parseReply(w.scripts()[202]), std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));

@@ -19,14 +19,14 @@ TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
        pageCall{"qlmCall", std::numeric_limits<int64_t>::min(), "a", "b"}},
       {R"(["qlmCall",1,"Lỗi \"x\"\n","{\"a\":1}"])",
        pageCall{"qlmCall", 1, "Lỗi \"x\"\n", "{\"a\":1}"}},
-      // Not a whole number, or out of range.
+      // Not an integer, or out of range.
       {R"(["qlmCall",1.5,"a","b"])", std::nullopt},
       {R"(["qlmCall",9223372036854775808,"a","b"])", std::nullopt},
       {R"(["qlmCall",1e300,"a","b"])", std::nullopt},
       {R"(["qlmCall","7","a","b"])", std::nullopt},
       {R"(["qlmCall",true,"a","b"])", std::nullopt},
       {R"(["qlmCall",null,"a","b"])", std::nullopt},
-      // Method or parameters not texts.
+      // Method or parameters not strings.
       {R"(["qlmCall",1,2,"b"])", std::nullopt},
       {R"(["qlmCall",1,"a",{}])", std::nullopt},
       {R"(["qlmCall",1,"a",null])", std::nullopt},
@@ -50,7 +50,7 @@ TEST(PageChannel, BindingScriptQuotesTheName) {
 }
 
 namespace {
-// The launcher's road: SetHtml, its navigation starts, the page's script sends before the load
+// The launcher's own sequence: SetHtml, its navigation starts, the page's script sends before the load
 // completes, the load completes with whatever source the browser reports.
 pageGuard loaded(const std::string& source, uint64_t id = 1) {
   pageGuard g;

@@ -135,7 +135,7 @@ TEST(PageText, PicturesHaveTheirSizesAndKinds) {
 }
 
 // Every data address in the finished page must decode to its picture's exact bytes, and putting
-// the placeholders back must give the page text byte for byte.
+// the placeholders back must give the page's HTML byte for byte.
 TEST(PageHtml, CarriesEachPictureExactlyAndTheRestUnchanged) {
   const std::string html = pageHTML();
   const std::string source = readAsset("page.html");

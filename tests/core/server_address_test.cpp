@@ -12,11 +12,11 @@ const std::string kHost = "Địa chỉ máy chủ không hợp lệ: ";
 
 struct normCase {
   std::string in;
-  std::string address;  // empty when the text is rejected
+  std::string address;  // empty when the input is rejected
   std::string host;     // the host, or the full message when rejected
 };
 
-// Accepted texts give {address, host}; rejected ones {"", message}.
+// Accepted inputs give {address, host}; rejected ones {"", message}.
 const normCase kCases[] = {
     // Plain forms, scheme, path, query, fragment, default port.
     {"127.0.0.1:8080", "127.0.0.1:8080", "127.0.0.1"},
@@ -81,7 +81,7 @@ const normCase kCases[] = {
     {"http:// gamehost", "", kHost + " gamehost"},
     {"gamehost #main", "", kHost + "gamehost "},
     {"ftp://x", "", kPort},
-    // Hostile texts never survive.
+    // Hostile inputs never survive.
     {"javascript:alert(1)", "", kPort + "alert(1)"},
     {"file:///C:/Windows", "", kPort},
     {"a\"b", "", kHost + "a\"b"},

@@ -116,7 +116,7 @@ TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
   EXPECT_EQ(cfg.Server, "10.0.0.2:8080");
   EXPECT_FALSE(fs::exists(settingsFile()));
 
-  // Without a usable file the stored text decides, valid or not, and nothing changes.
+  // Without a usable file the stored address decides, valid or not, and nothing changes.
   for (const char* stored : {"", "gamehost:80", "no address at all"}) {
     SCOPED_TRACE(stored);
     config c;

@@ -1,4 +1,4 @@
-// The whole road of the real Quellmar.exe under Wine: the stand-in WebView2 runtime plays the
+// The whole path through the real Quellmar.exe under Wine: the stand-in WebView2 runtime plays the
 // page's calls, the development game server answers on loopback, and the stand-in player is the
 // ruffle.exe beside the launcher. The launcher's own helper brands the player's window.
 #include <gtest/gtest.h>
