@@ -9,6 +9,8 @@
 #include "bridge.h"
 #include "commands.h"
 
+using namespace commands;
+
 namespace {
 
 // Counts queued replies; the functions themselves are dropped, as no page is there to run them.

@@ -9,6 +9,8 @@
 #include "fuzz_check.h"
 #include "game_server.h"
 
+using namespace server;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first two bytes choose the status code, the rest is the body.
   int status = size >= 2 ? 100 + (data[0] << 8 | data[1]) % 500 : 200;

@@ -11,6 +11,8 @@
 #include "reply.h"
 #include "utf8.h"
 
+using namespace unicode;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int64_t n = in.ConsumeIntegral<int64_t>();

@@ -11,6 +11,8 @@
 #include "fuzz_check.h"
 #include "server_address.h"
 
+using namespace server;
+
 namespace {
 
 bool startsWith(std::string_view s, std::string_view p) {

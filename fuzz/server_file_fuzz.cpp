@@ -10,6 +10,9 @@
 #include "server_file.h"
 #include "unicode_space.h"
 
+using namespace server;
+using namespace unicode;
+
 namespace {
 
 bool isSep(paths::style st, char c) {

@@ -12,6 +12,9 @@
 #include "game_server.h"
 #include "utf8.h"
 
+using namespace server;
+using namespace unicode;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
   auto doc = decodeStatusDocument(body);

@@ -4,6 +4,8 @@
 #include "config.h"
 #include "platform.h"
 
+using namespace settings;
+
 namespace platform {
 paths::style pathStyle() {
   std::abort();

@@ -1,5 +1,7 @@
 #include "branding.h"
 
+namespace branding {
+
 namespace {
 
 // Signed 32-bit arithmetic as the window system does it, wrapping instead of overflowing into
@@ -76,3 +78,5 @@ void runBranding(windowSystem& ws, const brandIcons& icons) {
     brandingPass(ws, st, icons);
   } while (ws.gameRunning(passWait));
 }
+
+}  // namespace branding

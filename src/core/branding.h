@@ -14,6 +14,8 @@
 #include "geometry.h"
 #include "product.h"
 
+namespace branding {
+
 // Window and icon handles, opaque to the core.
 using windowId = std::uintptr_t;
 using iconId = std::uintptr_t;
@@ -86,3 +88,5 @@ void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons);
 
 // Passes until the game ends: one at once, then one after each wait that the game survives.
 void runBranding(windowSystem& ws, const brandIcons& icons);
+
+}  // namespace branding

@@ -13,7 +13,7 @@ void bridge::call(int64_t n, std::string method, std::string params) {
   // The parameters move into the task, which wipes them once handled: a login's parameters carry
   // the password.
   bool started = platform::startTask([this, n, method, params = std::move(params)]() mutable {
-    wipeOnExit forget(params);
+    secret::wipeOnExit forget(params);
     response r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
     try {

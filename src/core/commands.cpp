@@ -4,8 +4,10 @@
 
 #include "json_fields.h"
 
+namespace commands {
+
 void decodeParams(std::string_view json, callParams& p) {
-  decodeFields(json, {{"server", &p.Server},
+  jsonfields::decodeFields(json, {{"server", &p.Server},
                       {"username", &p.Username},
                       {"password", &p.Password},
                       {"remember", &p.Remember},
@@ -29,3 +31,5 @@ response runCommand(launcher& l, const std::string& method, std::string_view par
   decodeParams(params, p);
   return it->second(l, p);
 }
+
+}  // namespace commands

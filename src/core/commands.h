@@ -13,7 +13,11 @@
 #include "settings_store.h"
 #include "view.h"
 
-class httpClient;  // http.h
+namespace http {
+class client;  // http.h
+}
+
+namespace commands {
 
 // The parameters of every call, decoded fresh from its JSON; missing fields stay empty or false.
 struct callParams {
@@ -37,15 +41,15 @@ struct services {
   std::function<std::chrono::steady_clock::time_point()> now = [] {
     return std::chrono::steady_clock::now();
   };
-  std::shared_ptr<httpClient> http;  // the one client of the game server exchanges
-  launchOps launch;                  // the platform's part of starting the game
-  watchTiming watch;
+  std::shared_ptr<http::client> http;  // the one client of the game server exchanges
+  launch::launchOps launch;  // the platform's part of starting the game
+  launch::watchTiming watch;
   view* window = nullptr;  // closed after a play that asks for it
 };
 
 // The state every command shares; each part locks for itself.
 struct launcher {
-  settingsStore settings;
+  settings::settingsStore settings;
   sessionSlot session;
   std::string serverSource;  // "file", "config" or empty; set once at start
   services sys;
@@ -55,9 +59,8 @@ struct launcher {
 response runCommand(launcher& l, const std::string& method, std::string_view params);
 
 // Stores the four game preferences of a prefs or play call and saves them; the settings as stored.
-config storePreferences(launcher& l, const callParams& p);
+settings::config storePreferences(launcher& l, const callParams& p);
 
-namespace commands {
 // Settings and the page's surroundings.
 response init(launcher& l, callParams& p);
 response prefs(launcher& l, callParams& p);

@@ -10,6 +10,8 @@
 #include "product.h"
 #include "unicode_space.h"
 
+namespace settings {
+
 namespace {
 constexpr std::array<std::string_view, 4> kQualities = {"medium", "high", "best", "high8x8"};
 constexpr std::array<std::string_view, 4> kDisplays = {"fit", "stretch", "sharp", "auto"};
@@ -47,14 +49,14 @@ std::string configPath() {
 
 config decodeConfig(std::string_view bytes) {
   config c;
-  decodeFields(bytes, {{"server", &c.Server},
+  jsonfields::decodeFields(bytes, {{"server", &c.Server},
                        {"remember", &c.Remember},
                        {"username", &c.Username},
                        {"fullscreen", &c.Fullscreen},
                        {"quality", &c.Quality},
                        {"display", &c.Display},
                        {"closeOnPlay", &c.CloseOnPlay}});
-  c.Server = trimSpace(c.Server);
+  c.Server = unicode::trimSpace(c.Server);
   if (!isQuality(c.Quality)) c.Quality = kDefaultQuality;
   if (!isDisplay(c.Display)) c.Display = kDefaultDisplay;
   if (!c.Remember) c.Username.clear();
@@ -68,12 +70,12 @@ config loadConfig() {
 
 std::string encodeConfig(const config& c) {
   std::string out = "{\n";
-  out += "  \"server\": " + jsonQuote(c.Server) + ",\n";
+  out += "  \"server\": " + jsonfields::jsonQuote(c.Server) + ",\n";
   out += std::string("  \"remember\": ") + boolText(c.Remember) + ",\n";
-  if (c.Remember && !c.Username.empty()) out += "  \"username\": " + jsonQuote(c.Username) + ",\n";
+  if (c.Remember && !c.Username.empty()) out += "  \"username\": " + jsonfields::jsonQuote(c.Username) + ",\n";
   out += std::string("  \"fullscreen\": ") + boolText(c.Fullscreen) + ",\n";
-  out += "  \"quality\": " + jsonQuote(c.Quality) + ",\n";
-  out += "  \"display\": " + jsonQuote(c.Display) + ",\n";
+  out += "  \"quality\": " + jsonfields::jsonQuote(c.Quality) + ",\n";
+  out += "  \"display\": " + jsonfields::jsonQuote(c.Display) + ",\n";
   out += std::string("  \"closeOnPlay\": ") + boolText(c.CloseOnPlay) + "\n";
   out += "}";
   return out;
@@ -99,3 +101,5 @@ void saveConfig(config c) {
     return;
   }
 }
+
+}  // namespace settings

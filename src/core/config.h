@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace settings {
+
 inline constexpr const char* kDefaultQuality = "best";
 inline constexpr const char* kDefaultDisplay = "fit";
 
@@ -40,3 +42,5 @@ void saveConfig(config c);
 std::string encodeConfig(const config& c);
 // Applies the reader rules and the load invariants to the bytes of a settings file.
 config decodeConfig(std::string_view bytes);
+
+}  // namespace settings

@@ -7,6 +7,8 @@
 #include "unicode_space.h"
 #include "wipe.h"
 
+namespace commands {
+
 namespace {
 
 void putServer(result& r, const serverInfo& s) {
@@ -18,10 +20,8 @@ void putServer(result& r, const serverInfo& s) {
 
 }  // namespace
 
-namespace commands {
-
 response status(launcher& l, callParams& p) {
-  outcome<serverInfo> s = fetchStatus(l.sys.http.get(), p.Server);
+  outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
   result r;
   putServer(r, *s.value);
@@ -29,7 +29,7 @@ response status(launcher& l, callParams& p) {
 }
 
 response login(launcher& l, callParams& p) {
-  std::string user = trimSpace(p.Username);
+  std::string user = unicode::trimSpace(p.Username);
   if (user.empty()) return {std::nullopt, userError("Hãy nhập tài khoản.")};
   // The password is taken as typed: one of spaces is a password.
   if (p.Password.empty()) return {std::nullopt, userError("Hãy nhập mật khẩu.")};
@@ -37,10 +37,10 @@ response login(launcher& l, callParams& p) {
   // Every buffer of ours that held the password is wiped once it is used: the message, the
   // parameter JSON, the decoded field and the request body. The browser, the JSON parser and
   // the HTTP stack may keep short-lived copies of their own, out of our reach.
-  wipeOnExit forget(p.Password);
-  outcome<serverInfo> s = fetchStatus(l.sys.http.get(), p.Server);
+  secret::wipeOnExit forget(p.Password);
+  outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
-  outcome<loginGrant> g = apiLogin(l.sys.http.get(), user, p.Password, *s.value);
+  outcome<server::loginGrant> g = server::apiLogin(l.sys.http.get(), user, p.Password, *s.value);
   if (!g) return {std::nullopt, g.err};
 
   const serverInfo& info = *s.value;
@@ -50,7 +50,7 @@ response login(launcher& l, callParams& p) {
   sess->token = g.value->token;
   sess->at = l.sys.now();
   l.session.set(std::move(sess));
-  l.settings.update([&](config& c) {
+  l.settings.update([&](settings::config& c) {
     c.Server = info.Server;
     c.Remember = p.Remember;
     c.Username = p.Remember ? g.value->username : std::string();

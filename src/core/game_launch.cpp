@@ -11,6 +11,8 @@
 #include "platform.h"
 #include "unicode_space.h"
 
+namespace launch {
+
 namespace {
 
 constexpr double kBaseWidth = 1400, kBaseHeight = 800;
@@ -117,7 +119,7 @@ std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std
 }
 
 std::string tailText(std::string_view text, std::size_t n) {
-  std::string t = trimSpace(text);
+  std::string t = unicode::trimSpace(text);
   std::vector<std::string_view> pieces;
   std::string_view rest = t;
   for (;;) {
@@ -132,7 +134,7 @@ std::string tailText(std::string_view text, std::size_t n) {
     if (k > from) joined += '\n';
     joined += pieces[k];
   }
-  return trimSpace(joined);
+  return unicode::trimSpace(joined);
 }
 
 std::string tail(const std::string& path, std::size_t n) {
@@ -197,3 +199,5 @@ void startCloseTimer(view& w, std::chrono::milliseconds delay) {
   });
   if (!started) throw std::runtime_error("cannot start the close timer");
 }
+
+}  // namespace launch

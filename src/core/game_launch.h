@@ -16,6 +16,8 @@
 #include "session.h"
 #include "view.h"
 
+namespace launch {
+
 // The primary display's work area in device-independent units, and the scale (system DPI / 96).
 struct workAreaInfo {
   double width = 0;
@@ -94,3 +96,5 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
 
 // After the delay, on a thread of its own, has the window thread run Terminate. Never cancelled.
 void startCloseTimer(view& w, std::chrono::milliseconds delay);
+
+}  // namespace launch

@@ -11,6 +11,8 @@
 #include "unicode_lower.h"
 #include "wipe.h"
 
+namespace server {
+
 namespace {
 
 constexpr int64_t kDefaultGamePort = 7210;
@@ -246,7 +248,7 @@ bool safeAssetsPath(const std::string& p) {
 
 std::optional<statusDocument> decodeStatusDocument(std::string_view body) {
   statusReader reader;
-  if (!readJson(body, reader)) return std::nullopt;
+  if (!jsonfields::readJson(body, reader)) return std::nullopt;
   return std::move(reader.doc);
 }
 
@@ -272,14 +274,14 @@ serverInfo makeServerInfo(const std::string& address, const std::string& host,
   return s;
 }
 
-outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server) {
+outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
   normalizedServer n = normalizeServer(server);
   if (n.err) return outcome<serverInfo>::fail(*n.err);
   if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
 
-  outcome<httpResponse> r = http->exchange({"GET", httpBase(n.address) + "/web/status", "", ""});
+  outcome<http::response> r = http->exchange({"GET", httpBase(n.address) + "/web/status", "", ""});
   if (!r) return outcome<serverInfo>::fail(noConnection(n.address));
-  const httpResponse& res = *r.value;
+  const http::response& res = *r.value;
   if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
   std::optional<statusDocument> doc = decodeStatusDocument(res.body);
   if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
@@ -292,7 +294,7 @@ outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server) {
 
 loginReply decodeLoginReply(std::string_view body) {
   loginReply r;
-  decodeFields(
+  jsonfields::decodeFields(
       body, {{"ok", &r.ok}, {"username", &r.username}, {"token", &r.token}, {"error", &r.error}});
   return r;
 }
@@ -303,9 +305,9 @@ std::string loginRequestBody(const std::string& username, const std::string& pas
   // password behind in the one it outgrew.
   body.reserve(32 + 6 * (username.size() + password.size()));
   body += "{\"username\":";
-  appendJsonString(body, username);
+  jsonfields::appendJsonString(body, username);
   body += ",\"password\":";
-  appendJsonString(body, password);
+  jsonfields::appendJsonString(body, password);
   body += "}";
   return body;
 }
@@ -315,7 +317,7 @@ outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::
     // Both go onto the player's command line, where a zero would end it early.
     if (hasControlChar(reply.username) || hasControlChar(reply.token))
       return outcome<loginGrant>::fail(userError(kBadLoginReply));
-    std::string name = reply.username.empty() ? toLowerUnicode(username) : reply.username;
+    std::string name = reply.username.empty() ? unicode::toLowerUnicode(username) : reply.username;
     return outcome<loginGrant>::ok({std::move(name), reply.token});
   }
   if (status == 429)
@@ -331,13 +333,15 @@ outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::
       userError("Máy chủ trả lỗi HTTP " + std::to_string(status) + " khi đăng nhập."));
 }
 
-outcome<loginGrant> apiLogin(httpClient* http, const std::string& username,
+outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
                              const std::string& password, const serverInfo& info) {
   if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
-  httpRequest req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
+  http::request req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
                   "application/json; charset=utf-8"};
-  wipeOnExit forget(req.body);
-  outcome<httpResponse> r = http->exchange(req);
+  secret::wipeOnExit forget(req.body);
+  outcome<http::response> r = http->exchange(req);
   if (!r) return outcome<loginGrant>::fail(noConnection(info.Server));
   return decideLogin(r.value->status, decodeLoginReply(r.value->body), username);
 }
+
+}  // namespace server

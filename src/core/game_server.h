@@ -9,7 +9,11 @@
 #include "error.h"
 #include "session.h"
 
-class httpClient;
+namespace http {
+class client;
+}
+
+namespace server {
 
 // What a status answer's body says, as read by the strict rules: member names matched without
 // regard to ASCII case, unknown members ignored, null keeps a field, and any member of the wrong
@@ -34,7 +38,7 @@ serverInfo makeServerInfo(const std::string& address, const std::string& host,
                           const statusDocument& doc);
 
 // Asks server (as typed or stored) for "/web/status". Fails only with user errors.
-outcome<serverInfo> fetchStatus(httpClient* http, const std::string& server);
+outcome<serverInfo> fetchStatus(http::client* http, const std::string& server);
 
 // A login answer, read leniently: whatever cannot be read counts as absent.
 struct loginReply {
@@ -58,5 +62,7 @@ struct loginGrant {
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username);
 
 // Posts the account name and password to info.Base + "/api/login". Fails only with user errors.
-outcome<loginGrant> apiLogin(httpClient* http, const std::string& username,
+outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
                              const std::string& password, const serverInfo& info);
+
+}  // namespace server

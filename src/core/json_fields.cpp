@@ -9,6 +9,8 @@
 #include "utf8.h"
 #include "wipe.h"
 
+namespace jsonfields {
+
 namespace {
 
 // Walks the document without building it, so nesting depth and size cost no stack and little
@@ -81,8 +83,8 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
 bool readJson(std::string_view text, nlohmann::json_sax<nlohmann::json>& reader) {
   // Replacing rather than failing: one bad byte must not cost the rest of the input. The copy is
   // wiped afterwards, as the input may be a login's parameters with the password.
-  std::string clean = toValidUtf8(text);
-  wipeOnExit forget(clean);
+  std::string clean = unicode::toValidUtf8(text);
+  secret::wipeOnExit forget(clean);
   try {
     return nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, true);
   } catch (const std::exception&) {
@@ -128,7 +130,7 @@ void appendJsonString(std::string& out, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   while (!s.empty()) {
-    utf8Rune r = decodeUtf8(s);
+    unicode::utf8Rune r = unicode::decodeUtf8(s);
     if (!r.valid) {
       out += "\xEF\xBF\xBD";
     } else if (r.cp == '"' || r.cp == '\\') {
@@ -161,3 +163,5 @@ std::string jsonQuote(std::string_view s) {
   appendJsonString(out, s);
   return scriptSafeJson(std::move(out));
 }
+
+}  // namespace jsonfields

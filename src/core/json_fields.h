@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+namespace jsonfields {
+
 struct jsonField {
   std::string_view key;
   std::variant<std::string*, bool*> target;
@@ -33,3 +35,5 @@ void appendJsonString(std::string& out, std::string_view s);
 
 // A string as a JSON string, with the escapes above.
 std::string jsonQuote(std::string_view s);
+
+}  // namespace jsonfields

@@ -13,6 +13,8 @@ extern const blob pageText;
 extern const blob bg, logo, play, choi, shine, flower, paper;
 }  // namespace pageassets
 
+namespace page {
+
 namespace {
 
 std::string_view view(const pageassets::blob& b) {
@@ -88,3 +90,5 @@ std::string pageHTML() {
   }
   return fillPlaceholders(view(pageText), pairs);
 }
+
+}  // namespace page

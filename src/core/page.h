@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace page {
+
 // The finished page. Built anew on each call; cannot fail.
 std::string pageHTML();
 
@@ -17,3 +19,5 @@ std::string base64(std::string_view bytes);
 // Emitted text is never scanned again, so a replacement cannot itself be taken for a placeholder.
 std::string fillPlaceholders(std::string_view text,
                              const std::vector<std::pair<std::string, std::string>>& pairs);
+
+}  // namespace page

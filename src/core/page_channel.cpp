@@ -5,9 +5,11 @@
 
 #include "json_fields.h"
 
+namespace page {
+
 std::string bindingScript(const std::string& name) {
   // Every argument goes to the host as it is; the host checks their count and types.
-  std::string quoted = jsonQuote(name);
+  std::string quoted = jsonfields::jsonQuote(name);
   return "(function(){var wv=window.chrome&&window.chrome.webview;if(!wv)return;"
          "var post=wv.postMessage.bind(wv);window[" +
          quoted + "]=function(){post([" + quoted +
@@ -84,3 +86,5 @@ std::optional<std::string> pageGuard::message(const std::string& source, std::st
   if (source_ && *source_ == source) return json;
   return std::nullopt;
 }
+
+}  // namespace page

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace page {
+
 // One call of a bound function: its name, then call number, method, parameters as JSON.
 struct pageCall {
   std::string fn;
@@ -55,3 +57,5 @@ class pageGuard {
   std::optional<std::string> source_;  // our document's source once loaded
   std::deque<std::pair<std::string, std::string>> held_;
 };
+
+}  // namespace page

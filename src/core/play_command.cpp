@@ -4,16 +4,16 @@
 #include "commands.h"
 #include "game_launch.h"
 
+namespace commands {
+
 namespace {
 constexpr std::chrono::seconds kSessionLifetime{39600};
 constexpr std::chrono::milliseconds kCloseDelay{1200};
 const char* const kRelogin = "Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.";
 }  // namespace
 
-namespace commands {
-
 response play(launcher& l, callParams& p) {
-  const config stored = storePreferences(l, p);
+  const settings::config stored = storePreferences(l, p);
   sessionRef s = l.session.get();
   if (!s || l.sys.now() - s->at > kSessionLifetime) {
     l.session.clearIf(s);
@@ -25,7 +25,7 @@ response play(launcher& l, callParams& p) {
 
   bool shown = *launched.value;
   bool closing = shown && stored.CloseOnPlay;
-  if (closing && l.sys.window) startCloseTimer(*l.sys.window, kCloseDelay);
+  if (closing && l.sys.window) launch::startCloseTimer(*l.sys.window, kCloseDelay);
   return {result{{"ok", true}, {"shown", shown}, {"closing", closing}}, std::nullopt};
 }
 

@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+namespace mode {
+
 struct modeChoice {
   bool helper = false;  // exactly the program, "--game-window" and one more argument
   int64_t pid = 0;      // the process to brand; 0 when the helper has nothing to do
 };
 
 modeChoice chooseMode(const std::vector<std::string>& args);
+
+}  // namespace mode

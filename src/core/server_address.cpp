@@ -5,6 +5,8 @@
 #include "ascii.h"
 #include "unicode_space.h"
 
+namespace server {
+
 namespace {
 
 const char* const kEmptyMessage = "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080";
@@ -113,7 +115,7 @@ bool matchesHostPattern(std::string_view s) {
 }
 
 normalizedServer normalizeServer(std::string_view text) {
-  const std::string trimmed = trimSpace(text);
+  const std::string trimmed = unicode::trimSpace(text);
   std::string_view t = trimmed;
   if (ascii::startsWithFold(t, "http://"))
     t.remove_prefix(7);
@@ -133,3 +135,5 @@ normalizedServer normalizeServer(std::string_view text) {
   if (h.find(':') != std::string::npos) return {"[" + h + "]:" + p, h, std::nullopt};
   return {h + ":" + p, h, std::nullopt};
 }
+
+}  // namespace server

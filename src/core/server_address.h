@@ -7,6 +7,8 @@
 
 #include "error.h"
 
+namespace server {
+
 inline constexpr int kDefaultServerPort = 8080;
 
 struct normalizedServer {
@@ -28,3 +30,5 @@ bool isIPv4Text(std::string_view s);
 bool isIPv6Text(std::string_view s);
 // "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"
 bool matchesHostPattern(std::string_view s);
+
+}  // namespace server

@@ -4,6 +4,8 @@
 #include "server_address.h"
 #include "unicode_space.h"
 
+namespace server {
+
 namespace {
 
 // The files beside the running executable.
@@ -22,7 +24,7 @@ std::string parseServerFile(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   while (true) {
     size_t lf = bytes.find('\n');
-    std::string line = trimSpace(bytes.substr(0, lf));
+    std::string line = unicode::trimSpace(bytes.substr(0, lf));
     if (!line.empty() && line[0] != '#') return line;
     if (lf == std::string_view::npos) return {};
     bytes.remove_prefix(lf + 1);
@@ -43,11 +45,11 @@ std::string serverFromFile() {
   return serverFromFiles(ownCandidates());
 }
 
-std::string applyServerFile(config& cfg) {
+std::string applyServerFile(settings::config& cfg) {
   return applyServerFile(cfg, ownCandidates());
 }
 
-std::string applyServerFile(config& cfg, const std::vector<std::string>& candidates) {
+std::string applyServerFile(settings::config& cfg, const std::vector<std::string>& candidates) {
   std::string s = serverFromFiles(candidates);
   if (!s.empty()) {
     if (s != cfg.Server) {
@@ -58,3 +60,5 @@ std::string applyServerFile(config& cfg, const std::vector<std::string>& candida
   }
   return cfg.Server.empty() ? "" : "config";
 }
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include "config.h"
 #include "paths.h"
 
+namespace server {
+
 inline constexpr std::size_t kServerFileMaxBytes = 4096;
 
 // The server files to try for an executable, in order: none for an empty path, else the one
@@ -26,6 +28,8 @@ std::string serverFromFile();
 
 // Puts the address of the first candidate that yields one into cfg, saving the settings when it
 // changed, and gives where the server address came from: "file", "config" or empty.
-std::string applyServerFile(config& cfg, const std::vector<std::string>& candidates);
+std::string applyServerFile(settings::config& cfg, const std::vector<std::string>& candidates);
 // The same for the candidates beside the running executable.
-std::string applyServerFile(config& cfg);
+std::string applyServerFile(settings::config& cfg);
+
+}  // namespace server

@@ -7,31 +7,31 @@
 #include "server_address.h"
 #include "web_targets.h"
 
+namespace commands {
+
 namespace {
 
 const char* const kNoServerMessage = "Hãy nhập địa chỉ máy chủ trước.";
 
 // "http://" and the canonical address, or empty when the string is no server address.
 std::string baseAddress(const std::string& server) {
-  auto s = normalizeServer(server);
-  return s.err ? std::string() : httpBase(s.address);
+  auto s = server::normalizeServer(server);
+  return s.err ? std::string() : server::httpBase(s.address);
 }
 
 }  // namespace
 
-config storePreferences(launcher& l, const callParams& p) {
-  return l.settings.update([&](config& c) {
+settings::config storePreferences(launcher& l, const callParams& p) {
+  return l.settings.update([&](settings::config& c) {
     c.Fullscreen = p.Fullscreen;
-    c.Quality = isQuality(p.Quality) ? p.Quality : kDefaultQuality;
-    c.Display = isDisplay(p.Display) ? p.Display : kDefaultDisplay;
+    c.Quality = settings::isQuality(p.Quality) ? p.Quality : settings::kDefaultQuality;
+    c.Display = settings::isDisplay(p.Display) ? p.Display : settings::kDefaultDisplay;
     c.CloseOnPlay = p.CloseOnPlay;
   });
 }
 
-namespace commands {
-
 response init(launcher& l, callParams&) {
-  const config c = l.settings.read();
+  const settings::config c = l.settings.read();
   result r{
       {"server", c.Server},
       {"serverSource", l.serverSource},
@@ -70,9 +70,9 @@ response open(launcher& l, callParams& p) {
 
   std::optional<std::string> target;
   if (p.What == "webview2") {
-    target = std::string(kWebView2DownloadPage);
+    target = std::string(web::kWebView2DownloadPage);
   } else if (!base.empty()) {
-    for (const serverPage& page : kServerPages)
+    for (const web::serverPage& page : web::kServerPages)
       if (p.What == page.what) target = base + std::string(page.path);
   }
   if (!target) return {std::nullopt, userError(kNoServerMessage)};

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace settings {
+
 settingsStore::settingsStore(config initial, saveFn save)
     : save_(std::move(save)), cfg_(std::move(initial)) {}
 
@@ -32,3 +34,5 @@ config settingsStore::update(const std::function<void(config&)>& change) {
   }
   return copy;
 }
+
+}  // namespace settings

@@ -7,6 +7,8 @@
 
 #include "config.h"
 
+namespace settings {
+
 // Its lock is held only to copy or assign the record, never across the file write.
 class settingsStore {
  public:
@@ -30,3 +32,5 @@ class settingsStore {
   std::mutex saveMu_;         // one save at a time, in version order
   std::uint64_t saved_ = 0;   // under saveMu_: the version the file holds
 };
+
+}  // namespace settings

@@ -5,6 +5,8 @@
 
 #include "utf8.h"
 
+namespace unicode {
+
 namespace {
 
 struct lowerPair {
@@ -56,3 +58,5 @@ std::string toLowerUnicode(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace unicode

@@ -5,6 +5,8 @@
 
 #include "utf8.h"
 
+namespace unicode {
+
 namespace {
 // The White_Space property of Unicode's PropList.txt (unchanged since Unicode 6.3).
 struct range {
@@ -44,3 +46,5 @@ std::string trimSpace(std::string_view s) {
   }
   return std::string(s.substr(begin, end - begin));
 }
+
+}  // namespace unicode

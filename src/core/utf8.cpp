@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace unicode {
+
 utf8Rune decodeUtf8(std::string_view s) {
   if (s.empty()) return {};
   auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -56,3 +58,5 @@ std::string toValidUtf8(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace unicode

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace unicode {
+
 struct utf8Rune {
   char32_t cp = 0;
   size_t len = 1;  // bytes taken; 1 for an invalid byte
@@ -18,3 +20,5 @@ utf8Rune decodeLastUtf8(std::string_view s);
 
 // Each byte that does not belong to a valid sequence replaced by U+FFFD.
 std::string toValidUtf8(std::string_view s);
+
+}  // namespace unicode

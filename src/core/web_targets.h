@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace web {
+
 // The public download page of the WebView2 runtime, offered when the runtime is missing.
 inline constexpr std::string_view kWebView2DownloadPage =
     "https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
@@ -17,3 +19,5 @@ inline constexpr serverPage kServerPages[] = {
     {"account", "/tai-khoan"},
     {"password", "/tai-khoan?tab=doi-mat-khau"},
 };
+
+}  // namespace web

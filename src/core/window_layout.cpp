@@ -5,6 +5,8 @@
 #include "paths.h"
 #include "product.h"
 
+namespace layout {
+
 namespace {
 int floorHalf(int v) {
   return v >= 0 ? v / 2 : -((-v + 1) / 2);
@@ -26,3 +28,5 @@ std::string browserDataDir(const std::string& localAppData, const std::string& s
   const std::string& base = localAppData.empty() ? settingsDir : localAppData;
   return paths::join(paths::style::windows, {base, QLM_PRODUCT_NAME, "WebView2"});
 }
+
+}  // namespace layout

@@ -5,6 +5,8 @@
 
 #include "geometry.h"
 
+namespace layout {
+
 // The 940 x 600 client area at the given DPI, multiplied before dividing, remainders dropped.
 pixelSize scaledClientSize(int dpi);
 
@@ -21,3 +23,5 @@ windowOrigin centredOrigin(int screenWidth, int screenHeight, pixelSize outer);
 // The browser's user-data folder: LOCALAPPDATA\Quellmar\WebView2, or inside the settings folder
 // when LOCALAPPDATA is empty.
 std::string browserDataDir(const std::string& localAppData, const std::string& settingsDir);
+
+}  // namespace layout

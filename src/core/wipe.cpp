@@ -1,5 +1,7 @@
 #include "wipe.h"
 
+namespace secret {
+
 void wipe(std::string& s) {
   // Growing to the capacity keeps the buffer and makes all of it addressable.
   s.resize(s.capacity());
@@ -7,3 +9,5 @@ void wipe(std::string& s) {
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
+
+}  // namespace secret

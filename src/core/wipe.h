@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace secret {
+
 // Zeroes every byte of the string's buffer, its unused capacity included, and empties it. The
 // writes are volatile, so they are not dropped as stores to memory that is about to be freed.
 void wipe(std::string& s);
@@ -18,3 +20,5 @@ class wipeOnExit {
  private:
   std::string& s_;
 };
+
+}  // namespace secret

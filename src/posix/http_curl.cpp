@@ -18,7 +18,7 @@ struct bodySink {
 size_t onBody(char* ptr, size_t size, size_t nmemb, void* userdata) {
   auto* sink = static_cast<bodySink*>(userdata);
   size_t n = size * nmemb;
-  size_t room = kHttpBodyLimit - sink->data.size();
+  size_t room = http::kBodyLimit - sink->data.size();
   size_t take = std::min(n, room);
   sink->data.append(ptr, take);
   if (take < n) {
@@ -29,13 +29,13 @@ size_t onBody(char* ptr, size_t size, size_t nmemb, void* userdata) {
   return n;
 }
 
-class curlClient : public httpClient {
+class curlClient : public http::client {
  public:
   explicit curlClient(std::chrono::milliseconds deadline) : deadline_(deadline) {}
 
-  outcome<httpResponse> exchange(const httpRequest& req) override {
+  outcome<http::response> exchange(const http::request& req) override {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), curl_easy_cleanup);
-    if (!h) return outcome<httpResponse>::fail(error::other("curl_easy_init failed"));
+    if (!h) return outcome<http::response>::fail(error::other("curl_easy_init failed"));
     CURL* c = h.get();
     bodySink sink;
     char why[CURL_ERROR_SIZE] = {};
@@ -74,9 +74,9 @@ class curlClient : public httpClient {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     // An answer whose body broke off or ran late still counts, with the bytes read so far.
-    if (status > 0) return outcome<httpResponse>::ok({static_cast<int>(status), sink.data});
+    if (status > 0) return outcome<http::response>::ok({static_cast<int>(status), sink.data});
     std::string text = why[0] ? why : curl_easy_strerror(rc);
-    return outcome<httpResponse>::fail(error::other(text));
+    return outcome<http::response>::fail(error::other(text));
   }
 
  private:
@@ -85,7 +85,7 @@ class curlClient : public httpClient {
 
 }  // namespace
 
-std::shared_ptr<httpClient> makeHttpClient(std::chrono::milliseconds deadline) {
+std::shared_ptr<http::client> http::makeClient(std::chrono::milliseconds deadline) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   return std::make_shared<curlClient>(deadline);

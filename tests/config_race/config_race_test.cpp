@@ -39,7 +39,7 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   fs::create_directories(sync);
   const std::string want[] = {encodeConfig(raceRecord(0)), encodeConfig(raceRecord(1))};
   saveConfig(raceRecord(0));  // there is a file from the start
-  ASSERT_EQ(readAll(configPath()), want[0]);
+  ASSERT_EQ(readAll(settings::configPath()), want[0]);
 
   std::vector<childProcess> writers;
   for (int which : {0, 1})
@@ -61,7 +61,7 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   int bad = 0;
   std::string firstBad;
   while (!ended) {
-    std::optional<std::string> bytes = platform::readFile(configPath(), kConfigMaxBytes);
+    std::optional<std::string> bytes = platform::readFile(settings::configPath(), settings::kConfigMaxBytes);
     ++reads;
     if (bytes && (*bytes == want[0] || *bytes == want[1])) continue;
     if (bad++ == 0) firstBad = describe(bytes);
@@ -75,10 +75,10 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   EXPECT_EQ(exitCodes[0], 0);
   EXPECT_EQ(exitCodes[1], 0);
   EXPECT_EQ(bad, 0) << "first: " << firstBad;
-  const std::string last = readAll(configPath());
+  const std::string last = readAll(settings::configPath());
   EXPECT_TRUE(last == want[0] || last == want[1]) << describe(last);
   // Saves that failed took their temporary files with them.
-  for (const auto& e : fs::directory_iterator(fs::path(configPath()).parent_path()))
+  for (const auto& e : fs::directory_iterator(fs::path(settings::configPath()).parent_path()))
     EXPECT_EQ(e.path().filename().string(), "config.json");
 }
 

@@ -6,8 +6,8 @@
 
 #include "config.h"
 
-inline config raceRecord(int which) {
-  config c;
+inline settings::config raceRecord(int which) {
+  settings::config c;
   if (which == 0) {
     c.Server = std::string(20000, 'a');
     c.Quality = "medium";

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() > giveUp) return 3;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const config c = raceRecord(which);
-  for (int i = 0; i < saves; ++i) saveConfig(c);
+  const settings::config c = raceRecord(which);
+  for (int i = 0; i < saves; ++i) settings::saveConfig(c);
   return 0;
 }

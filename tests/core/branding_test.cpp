@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace branding;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -18,15 +20,15 @@ const rect kWork{0, 0, 1920, 1040};
 struct fakeWindow {
   std::optional<rect> r;
   bool maximized = false, minimized = false;
-  std::optional<monitorAreas> mon = monitorAreas{kMonitor, kWork};
+  std::optional<branding::monitorAreas> mon = branding::monitorAreas{kMonitor, kWork};
   std::string title = "Ruffle";
-  std::optional<iconId> bigIcon = 0, smallIcon = 0;  // none: the window does not answer
+  std::optional<branding::iconId> bigIcon = 0, smallIcon = 0;  // none: the window does not answer
 };
 
 class fakeSystem : public windowSystem {
  public:
-  std::map<windowId, fakeWindow> wins;
-  std::vector<windowId> order;
+  std::map<branding::windowId, fakeWindow> wins;
+  std::vector<branding::windowId> order;
   std::vector<std::string> log;
   std::chrono::steady_clock::time_point clock{};
   int runningPasses = 0;  // gameRunning answers true this many times
@@ -39,12 +41,12 @@ class fakeSystem : public windowSystem {
   }
   long count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
 
-  std::vector<windowId> gameWindows() override { return order; }
+  std::vector<branding::windowId> gameWindows() override { return order; }
   void setIdentity(windowId w) override { note("identity", w); }
   std::optional<rect> windowRect(windowId w) override { return wins[w].r; }
   bool isMaximized(windowId w) override { return wins[w].maximized; }
   bool isMinimized(windowId w) override { return wins[w].minimized; }
-  std::optional<monitorAreas> monitorOf(windowId w) override {
+  std::optional<branding::monitorAreas> monitorOf(windowId w) override {
     note("monitor", w);
     return wins[w].mon;
   }
@@ -56,9 +58,9 @@ class fakeSystem : public windowSystem {
   std::string title(windowId w) override { return wins[w].title; }
   void setTitle(windowId w) override {
     note("title", w);
-    wins[w].title = brandTitle;
+    wins[w].title = branding::brandTitle;
   }
-  std::optional<iconId> icon(windowId w, iconKind k) override {
+  std::optional<branding::iconId> icon(windowId w, iconKind k) override {
     return k == iconKind::bigIcon ? wins[w].bigIcon : wins[w].smallIcon;
   }
   void setIcon(windowId w, iconKind k, iconId icon) override {
@@ -139,8 +141,8 @@ TEST(Branding, CentringRules) {
     fakeWindow& fw = ws.add(1, c.r);
     fw.maximized = c.maximized;
     fw.minimized = c.minimized;
-    fw.mon = c.noMonitor ? std::nullopt : std::optional{monitorAreas{c.monitor, c.work}};
-    centred got = centerWindow(ws, 1);
+    fw.mon = c.noMonitor ? std::nullopt : std::optional{branding::monitorAreas{c.monitor, c.work}};
+    branding::centred got = branding::centerWindow(ws, 1);
     EXPECT_EQ(got.ok, c.ok);
     EXPECT_EQ(got.r, c.r.value_or(rect{}));  // the rectangle before any move
     std::vector<std::string> moves;
@@ -154,16 +156,16 @@ TEST(Branding, CentringRules) {
 TEST(Branding, ExtremeRectanglesDoNotOverflow) {
   fakeSystem ws;
   ws.add(1, rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
-  ws.wins[1].mon = monitorAreas{{INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN},
+  ws.wins[1].mon = branding::monitorAreas{{INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN},
                                 {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
-  EXPECT_TRUE(centerWindow(ws, 1).ok);  // defined, wrapped arithmetic; sanitizers watch it
+  EXPECT_TRUE(branding::centerWindow(ws, 1).ok);  // defined, wrapped arithmetic; sanitizers watch it
 }
 
 TEST(Branding, RecentredAfterResizeOnlyWithinTwentySeconds) {
   fakeSystem ws;
   ws.add(1, at(5, 5, 800, 600));
-  brandingState st{ws.clock, {}, {}};
-  brandingPass(ws, st, {});
+  branding::brandingState st{ws.clock, {}, {}};
+  branding::brandingPass(ws, st, {});
   EXPECT_EQ(ws.count("move 1 560,220"), 1);
 
   ws.clock += 5s;  // same size: not looked at again
@@ -197,9 +199,9 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   ws.add(3, at(-8, -8, 1936, 1056)).maximized = true;
   ws.add(4, at(-32000, -32000, 160, 28)).minimized = true;
   ws.add(5, at(460, 170, 1000, 700));  // already centred
-  brandingState st{ws.clock, {}, {}};
+  branding::brandingState st{ws.clock, {}, {}};
   for (int i = 0; i < 3; ++i) {
-    brandingPass(ws, st, {});
+    branding::brandingPass(ws, st, {});
     ws.clock += 400ms;
   }
   EXPECT_EQ(ws.count("monitor 1") + ws.count("monitor 2"), 0);
@@ -213,7 +215,7 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   ws.wins[1].r = at(5, 5, 800, 600);  // gets its real size
   ws.wins[3].r = at(5, 5, 800, 600);  // restored from maximised
   ws.wins[3].maximized = false;
-  brandingPass(ws, st, {});
+  branding::brandingPass(ws, st, {});
   EXPECT_EQ(ws.count("move 1 560,220"), 1);
   EXPECT_EQ(ws.count("move 3 560,220"), 1);
 }
@@ -221,8 +223,8 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
 TEST(Branding, IdentityOncePerWindowEvenWhenItFailed) {
   fakeSystem ws;  // the fake's identity call achieves nothing, as a failing one would
   ws.add(1, at(0, 0, 0, 0));
-  brandingState st{ws.clock, {}, {}};
-  brandingPass(ws, st, {});
+  branding::brandingState st{ws.clock, {}, {}};
+  branding::brandingPass(ws, st, {});
   ws.add(2, at(0, 0, 0, 0));
   brandingPass(ws, st, {});
   ws.clock += 30s;
@@ -239,8 +241,8 @@ TEST(Branding, TitleSentOnlyWhenItDiffers) {
   for (auto [title, sent] : rows) {
     fakeSystem ws;
     ws.add(1, at(0, 0, 0, 0)).title = title;
-    brandingState st{ws.clock, {}, {}};
-    brandingPass(ws, st, {});
+    branding::brandingState st{ws.clock, {}, {}};
+    branding::brandingPass(ws, st, {});
     EXPECT_EQ(ws.count("title 1"), sent ? 1 : 0) << title;
     brandingPass(ws, st, {});
     EXPECT_EQ(ws.count("title 1"), sent ? 1 : 0) << title << " (second pass)";
@@ -250,9 +252,9 @@ TEST(Branding, TitleSentOnlyWhenItDiffers) {
 TEST(Branding, TitleAndIconsRestoredAfterTheGameChangesThem) {
   fakeSystem ws;
   ws.add(1, at(0, 0, 0, 0));
-  brandingState st{ws.clock, {}, {}};
+  branding::brandingState st{ws.clock, {}, {}};
   const brandIcons mine{101, 102};
-  brandingPass(ws, st, mine);
+  branding::brandingPass(ws, st, mine);
   ws.clock += 60s;  // long after the centring period
   ws.wins[1].title = "Ruffle - game.swf";
   ws.wins[1].bigIcon = 7;
@@ -265,7 +267,7 @@ TEST(Branding, IconRules) {
   struct row {
     const char* name;
     brandIcons mine;
-    std::optional<iconId> currentBig, currentSmall;
+    std::optional<branding::iconId> currentBig, currentSmall;
     std::vector<std::string> sets;
   };
   const row rows[] = {
@@ -280,12 +282,12 @@ TEST(Branding, IconRules) {
     SCOPED_TRACE(c.name);
     fakeSystem ws;
     fakeWindow& fw = ws.add(1, at(0, 0, 0, 0));
-    fw.title = brandTitle;
+    fw.title = branding::brandTitle;
     fw.bigIcon = c.currentBig;
     fw.smallIcon = c.currentSmall;
-    brandingState st{ws.clock, {}, {}};
+    branding::brandingState st{ws.clock, {}, {}};
     st.identified.insert(1);
-    brandingPass(ws, st, c.mine);
+    branding::brandingPass(ws, st, c.mine);
     EXPECT_EQ(ws.log, c.sets);
   }
 }
@@ -294,8 +296,8 @@ TEST(Branding, PassWorksThroughWindowsInListOrder) {
   fakeSystem ws;
   ws.add(2, at(5, 5, 800, 600));
   ws.add(1, at(0, 0, 0, 0));
-  brandingState st{ws.clock, {}, {}};
-  brandingPass(ws, st, {101, 102});
+  branding::brandingState st{ws.clock, {}, {}};
+  branding::brandingPass(ws, st, {101, 102});
   EXPECT_EQ(ws.log, (std::vector<std::string>{"identity 2", "monitor 2", "move 2 560,220",
                                               "title 2", "big 2 101", "small 2 102", "identity 1",
                                               "title 1", "big 1 101", "small 1 102"}));
@@ -303,15 +305,15 @@ TEST(Branding, PassWorksThroughWindowsInListOrder) {
 
 TEST(Branding, RunPassesUntilTheGameEnds) {
   fakeSystem ws;
-  ws.add(1, at(0, 0, 0, 0)).title = brandTitle;
+  ws.add(1, at(0, 0, 0, 0)).title = branding::brandTitle;
   ws.runningPasses = 2;
-  runBranding(ws, {});
+  branding::runBranding(ws, {});
   EXPECT_EQ(ws.waits, (std::vector<std::chrono::milliseconds>{400ms, 400ms, 400ms}));
   EXPECT_EQ(ws.count("identity 1"), 1);
 
   fakeSystem ended;  // the game is already gone after the first pass
   ended.add(1, at(5, 5, 800, 600));
-  runBranding(ended, {});
+  branding::runBranding(ended, {});
   EXPECT_EQ(ended.waits.size(), 1u);
   EXPECT_EQ(ended.count("move 1 560,220"), 1);
 }

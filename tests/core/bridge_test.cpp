@@ -9,6 +9,8 @@
 #include "commands.h"
 #include "fake_view.h"
 
+using namespace commands;
+
 namespace {
 
 using nlohmann::json;
@@ -29,7 +31,7 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
     callParams want;
   };
   auto with = [](auto fill) {
-    callParams p;
+    commands::callParams p;
     fill(p);
     return p;
   };
@@ -59,8 +61,8 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
        with([](callParams& p) { p.Server = "a\xEF\xBF\xBD", p.Remember = true; })},
   };
   for (const paramCase& c : cases) {
-    callParams p;
-    decodeParams(c.text, p);
+    commands::callParams p;
+    commands::decodeParams(c.text, p);
     EXPECT_EQ(p.Server, c.want.Server) << c.text;
     EXPECT_EQ(p.Username, c.want.Username) << c.text;
     EXPECT_EQ(p.Password, c.want.Password) << c.text;
@@ -74,8 +76,8 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
 }
 
 TEST(BridgeParams, DeepNestingAndHugeTextsDoNotCrash) {
-  callParams p;
-  decodeParams(std::string(300'000, '[') + std::string(300'000, ']'), p);
+  commands::callParams p;
+  commands::decodeParams(std::string(300'000, '[') + std::string(300'000, ']'), p);
   std::string deepMember = "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') +
                            ",\"what\":\"home\"}";
   decodeParams(deepMember, p);
@@ -121,9 +123,9 @@ TEST(BridgeReply, ServerTextsCannotBreakOutOfTheScript) {
 }
 
 TEST(BridgeDispatch, UnknownMethodsAreRefused) {
-  launcher l;
+  commands::launcher l;
   for (const char* method : {"Init", "", "INIT", "init ", "__proto__", "toString"}) {
-    response r = runCommand(l, method, "{}");
+    response r = commands::runCommand(l, method, "{}");
     EXPECT_FALSE(r.res) << method;
     ASSERT_TRUE(r.err) << method;
     EXPECT_TRUE(r.err->isUser());

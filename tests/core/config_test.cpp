@@ -11,6 +11,8 @@
 #include "platform.h"
 #include "test_env.h"
 
+using namespace settings;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,12 +40,12 @@ const config kDefault{};
 
 }  // namespace
 
-void PrintTo(const config& c, std::ostream* os) { *os << encodeConfig(c); }
+void PrintTo(const config& c, std::ostream* os) { *os << settings::encodeConfig(c); }
 
 namespace {
 
 TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
-  EXPECT_EQ(encodeConfig(kDefault),
+  EXPECT_EQ(settings::encodeConfig(kDefault),
             "{\n"
             "  \"server\": \"\",\n"
             "  \"remember\": false,\n"
@@ -55,7 +57,7 @@ TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
 }
 
 TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
-  config c;
+  settings::config c;
   c.Server = "a&b<c>d\xE2\x80\xA8\xE2\x80\xA9\"\\";
   c.Remember = true;
   c.Username = "Đạt\xFF";
@@ -63,7 +65,7 @@ TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
   c.Quality = "high8x8";
   c.Display = "sharp";
   c.CloseOnPlay = false;
-  EXPECT_EQ(encodeConfig(c),
+  EXPECT_EQ(settings::encodeConfig(c),
             "{\n"
             "  \"server\": \"a\\u0026b\\u003cc\\u003ed\\u2028\\u2029\\\"\\\\\",\n"
             "  \"remember\": true,\n"
@@ -74,7 +76,7 @@ TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
             "  \"closeOnPlay\": false\n"
             "}");
   c.Username = "";
-  EXPECT_EQ(encodeConfig(c).find("username"), std::string::npos);
+  EXPECT_EQ(settings::encodeConfig(c).find("username"), std::string::npos);
 }
 
 TEST(ConfigFormat, ReaderRulesAndInvariants) {
@@ -83,7 +85,7 @@ TEST(ConfigFormat, ReaderRulesAndInvariants) {
     config want;
   };
   auto with = [](auto fill) {
-    config c;
+    settings::config c;
     fill(c);
     return c;
   };
@@ -106,20 +108,20 @@ TEST(ConfigFormat, ReaderRulesAndInvariants) {
       // a file saved by an editor that adds a byte order mark keeps its settings
       {"\xEF\xBB\xBF{\"server\":\"x\"}", with([](config& c) { c.Server = "x"; })},
   };
-  for (const loadCase& c : cases) EXPECT_EQ(decodeConfig(c.bytes), c.want) << c.bytes;
+  for (const loadCase& c : cases) EXPECT_EQ(settings::decodeConfig(c.bytes), c.want) << c.bytes;
 }
 
-TEST_F(ConfigStore, MissingFileGivesDefaults) { EXPECT_EQ(loadConfig(), kDefault); }
+TEST_F(ConfigStore, MissingFileGivesDefaults) { EXPECT_EQ(settings::loadConfig(), kDefault); }
 
 TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
-  config c;
+  settings::config c;
   c.Server = "[::1]:9000";
   c.Remember = true;
   c.Username = "người chơi";
   c.Quality = "medium";
-  saveConfig(c);
-  EXPECT_EQ(loadConfig(), c);
-  EXPECT_EQ(readAll(file()), encodeConfig(c));
+  settings::saveConfig(c);
+  EXPECT_EQ(settings::loadConfig(), c);
+  EXPECT_EQ(readAll(file()), settings::encodeConfig(c));
   EXPECT_TRUE(leftovers().empty());
 
   c.Remember = false;  // the name goes with the flag
@@ -137,17 +139,17 @@ TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
   };
   for (const std::string& bytes : cases) {
     store(bytes);
-    config c = loadConfig();
+    settings::config c = settings::loadConfig();
     EXPECT_EQ(c.Quality, "best");
     EXPECT_TRUE(c.CloseOnPlay);
   }
   store(cases[1]);
-  EXPECT_EQ(loadConfig().Server, "ok");
+  EXPECT_EQ(settings::loadConfig().Server, "ok");
 }
 
 TEST_F(ConfigStore, UnreadableFileGivesDefaults) {
   fs::create_directories(file());  // a folder where the file belongs
-  EXPECT_EQ(loadConfig(), kDefault);
+  EXPECT_EQ(settings::loadConfig(), kDefault);
 }
 
 TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
@@ -157,9 +159,9 @@ TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
     size_t size;
     std::string server;
   };
-  for (const sizeCase& c : {sizeCase{kConfigMaxBytes, "x"}, sizeCase{kConfigMaxBytes + 1, ""}}) {
+  for (const sizeCase& c : {sizeCase{settings::kConfigMaxBytes, "x"}, sizeCase{settings::kConfigMaxBytes + 1, ""}}) {
     store(record + std::string(c.size - record.size(), ' '));
-    EXPECT_EQ(loadConfig().Server, c.server) << c.size;
+    EXPECT_EQ(settings::loadConfig().Server, c.server) << c.size;
   }
 }
 
@@ -168,19 +170,19 @@ TEST_F(ConfigStore, HugeFileGivesDefaultsQuicklyWithoutReadingItAll) {
   fs::resize_file(file(), 6ull << 30);  // sparse: no disk space
   addressSpaceCap cap(256u << 20);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(loadConfig(), kDefault);
+  EXPECT_EQ(settings::loadConfig(), kDefault);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
-  config old;
+  settings::config old;
   old.Server = "old:1";
-  saveConfig(old);
+  settings::saveConfig(old);
   fs::remove(file());
   fs::create_directories(file());  // the rename cannot replace a folder
-  config next;
+  settings::config next;
   next.Server = "new:2";
-  saveConfig(next);
+  settings::saveConfig(next);
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_TRUE(leftovers().empty());  // the save took its temporary file with it
   fs::remove_all(file());
@@ -202,10 +204,10 @@ TEST_F(ConfigStore, LeftoversOfCrashedSavesAreSkippedAndKept) {
     stale.push_back(file().string() + "." + std::to_string(platform::processId()) + "." +
                     std::to_string(n) + ".tmp");
   for (const fs::path& p : stale) writeAll(p, "{\"server\":\"half");
-  config c;
+  settings::config c;
   c.Server = "new:1";
-  saveConfig(c);
-  EXPECT_EQ(loadConfig(), c);
+  settings::saveConfig(c);
+  EXPECT_EQ(settings::loadConfig(), c);
   for (const fs::path& p : stale) EXPECT_EQ(readAll(p), "{\"server\":\"half") << p;
   EXPECT_EQ(leftovers().size(), stale.size());
 }
@@ -217,30 +219,30 @@ TEST(ConfigStoreFolder, EmptyAppDataMeansQuellmarBelowTheCurrentFolder) {
   scopedEnv home("HOME", "");
   fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  config c;
+  settings::config c;
   c.Server = "here:1";
-  saveConfig(c);
-  EXPECT_TRUE(fs::path(configPath()).is_relative()) << configPath();
+  settings::saveConfig(c);
+  EXPECT_TRUE(fs::path(settings::configPath()).is_relative()) << settings::configPath();
   fs::current_path(before);
-  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), encodeConfig(c));
+  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), settings::encodeConfig(c));
 }
 
 TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
-  std::vector<config> records;
+  std::vector<settings::config> records;
   for (int i = 0; i < 4; ++i) {
-    config c;
+    settings::config c;
     c.Server = std::string(static_cast<size_t>(1000 * (i + 1)), static_cast<char>('a' + i));
     c.Remember = i % 2 == 0;
     c.Username = c.Remember ? "user" + std::to_string(i) : "";
     records.push_back(c);
   }
-  saveConfig(records[0]);
+  settings::saveConfig(records[0]);
   std::atomic<bool> done{false};
   std::atomic<int> broken{0};
   std::thread reader([&] {
     while (!done) {
       // Every read sees one whole record: never an empty, truncated or mixed file.
-      config got = loadConfig();
+      settings::config got = settings::loadConfig();
       bool whole = false;
       for (const config& r : records) whole = whole || got == r;
       if (!whole) ++broken;

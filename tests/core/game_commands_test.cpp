@@ -9,6 +9,9 @@
 #include "fake_http.h"
 #include "test_env.h"
 
+using namespace commands;
+using namespace settings;
+
 namespace {
 
 const char* const kStatusBody =
@@ -38,7 +41,7 @@ class GameCommands : public ::testing::Test {
     s->username = "old";
     s->token = "old-token";
     l.session.set(s);
-    config c;
+    settings::config c;
     c.Server = "old:1";
     c.Remember = true;
     c.Username = "old";
@@ -47,7 +50,7 @@ class GameCommands : public ::testing::Test {
 };
 
 TEST_F(GameCommands, StatusAnswersWithTheServersFigures) {
-  response r = runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
+  response r = commands::runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
   ASSERT_FALSE(r.err) << error(r);
   const result want = {{"server", std::string("127.0.0.1:9000")},
                        {"online", int64_t(5)},
@@ -59,13 +62,13 @@ TEST_F(GameCommands, StatusAnswersWithTheServersFigures) {
 
 TEST_F(GameCommands, StatusFailuresChangeNothing) {
   earlierLogin();
-  config before = stored();
+  settings::config before = stored();
   sessionRef sess = current();
-  response r = runCommand(l, "status", R"({"server":""})");
+  response r = commands::runCommand(l, "status", R"({"server":""})");
   EXPECT_FALSE(r.res);
   EXPECT_EQ(error(r), "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080");
   http->fail("/web/status");
-  r = runCommand(l, "status", R"({"server":"gamehost"})");
+  r = commands::runCommand(l, "status", R"({"server":"gamehost"})");
   EXPECT_EQ(error(r),
             "Không kết nối được máy chủ gamehost:8080. Kiểm tra địa chỉ máy chủ và kết nối mạng.");
   EXPECT_EQ(stored(), before);
@@ -87,18 +90,18 @@ TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
       {R"({"username":"an","password":"pw","server":"a_b:abc"})", "Cổng máy chủ không hợp lệ: abc"},
   };
   for (const row& r : rows) {
-    response res = runCommand(l, "login", r.params);
+    response res = commands::runCommand(l, "login", r.params);
     EXPECT_FALSE(res.res) << r.params;
     EXPECT_EQ(error(res), r.message) << r.params;
   }
   EXPECT_TRUE(http->requests().empty());
   EXPECT_FALSE(current());
-  EXPECT_FALSE(std::filesystem::exists(configPath()));
+  EXPECT_FALSE(std::filesystem::exists(settings::configPath()));
 }
 
 TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   clock += std::chrono::seconds(42);
-  response r = runCommand(l, 
+  response r = commands::runCommand(l, 
       "login",
       R"({"server":"http://10.0.0.5:8080/news","username":"  An  ","password":"   ","remember":true})");
   ASSERT_FALSE(r.err) << error(r);
@@ -125,32 +128,32 @@ TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   EXPECT_EQ(s->info.GamePort, 7000);
   EXPECT_EQ(s->info.AssetsPath, "/a/");
 
-  config c = stored();
+  settings::config c = stored();
   EXPECT_EQ(c.Server, "10.0.0.5:8080");
   EXPECT_TRUE(c.Remember);
   EXPECT_EQ(c.Username, "An_Server");
-  EXPECT_EQ(loadConfig(), c);  // saved as well
+  EXPECT_EQ(settings::loadConfig(), c);  // saved as well
   // The password reaches no file.
-  EXPECT_EQ(readAll(configPath()).find("   \""), std::string::npos);
+  EXPECT_EQ(readAll(settings::configPath()).find("   \""), std::string::npos);
 }
 
 TEST_F(GameCommands, LoginWithoutRememberForgetsTheStoredName) {
   earlierLogin();
   http->answer("/api/login", 200, R"({"ok":true,"token":"tok"})");
-  response r = runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
+  response r = commands::runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(std::get<std::string>(r.res->at("username")), "đức");
-  config c = stored();
+  settings::config c = stored();
   EXPECT_FALSE(c.Remember);
   EXPECT_EQ(c.Username, "");
   EXPECT_EQ(c.Server, "gamehost:8080");
-  EXPECT_EQ(loadConfig(), c);
+  EXPECT_EQ(settings::loadConfig(), c);
   EXPECT_EQ(current()->username, "đức");
 }
 
 TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
   earlierLogin();
-  config before = stored();
+  settings::config before = stored();
   sessionRef sess = current();
   struct row {
     int status;  // 0: the login exchange fails
@@ -169,7 +172,7 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
       http->answer("/api/login", r.status, r.body);
     else
       http->fail("/api/login");
-    callParams p;
+    commands::callParams p;
     p.Server = "gamehost";
     p.Username = "an";
     p.Password = "secret";
@@ -180,7 +183,7 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
     EXPECT_EQ(p.Password, "") << "the password must not outlive the call";
   }
   http->answer("/web/status", 302, "");
-  callParams p;
+  commands::callParams p;
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";
@@ -190,11 +193,11 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
 
   EXPECT_EQ(current(), sess);
   EXPECT_EQ(stored(), before);
-  EXPECT_FALSE(std::filesystem::exists(configPath()));
+  EXPECT_FALSE(std::filesystem::exists(settings::configPath()));
 }
 
 TEST_F(GameCommands, SuccessfulLoginClearsThePassword) {
-  callParams p;
+  commands::callParams p;
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";

@@ -15,6 +15,8 @@
 #include "platform.h"
 #include "test_env.h"
 
+using namespace launch;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,17 +53,17 @@ TEST(WindowSize, WorkAreaTable) {
       {5000, 700, 96, {1400, 652, true}},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(gameWindowFor(scaledWorkArea(r.w, r.h, r.dpi)), r.want)
+    EXPECT_EQ(launch::gameWindowFor(launch::scaledWorkArea(r.w, r.h, r.dpi)), r.want)
         << r.w << " x " << r.h << " at " << r.dpi;
   }
 }
 
 TEST(WindowSize, ScaleBelowOneCountsAsOneAndNonsenseFallsBack) {
-  EXPECT_EQ(gameWindowFor({1920, 1040, 0.5}), (gameWindowSize{1400, 800, false}));
-  EXPECT_EQ(gameWindowFor({1366, 728, 0}), (gameWindowSize{1342, 680, true}));
-  EXPECT_EQ(gameWindowFor({std::nan(""), 1040, 1}), (gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(launch::gameWindowFor({1920, 1040, 0.5}), (launch::gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(launch::gameWindowFor({1366, 728, 0}), (launch::gameWindowSize{1342, 680, true}));
+  EXPECT_EQ(launch::gameWindowFor({std::nan(""), 1040, 1}), (launch::gameWindowSize{1400, 800, false}));
   // The largest rectangle a work area can describe still gives a defined size.
-  auto huge = gameWindowFor(scaledWorkArea(INT32_MAX, INT32_MAX, 96));
+  auto huge = launch::gameWindowFor(launch::scaledWorkArea(INT32_MAX, INT32_MAX, 96));
   EXPECT_FALSE(huge.shrunk);
   EXPECT_GT(huge.width, 1400);
   EXPECT_EQ(huge.width / 1400 * 800, huge.height);
@@ -83,7 +85,7 @@ session sampleSession() {
 }
 
 TEST(RuffleArgs, WindowedListInOrder) {
-  auto args = ruffleArgs(sampleSession(), false, "high", {1400, 800, false});
+  auto args = launch::ruffleArgs(sampleSession(), false, "high", {1400, 800, false});
   const std::string P = "http://game.example:8080/assets/k/ab%2Fc%20d/";
   const std::vector<std::string> want = {"--tcp-connections",
                                          "allow",
@@ -130,7 +132,7 @@ TEST(RuffleArgs, ScaleModeSizeAndFullScreenFlag) {
       {true, {2800, 1600, false}, "show-all"},
   };
   for (const row& r : rows) {
-    auto args = ruffleArgs(sampleSession(), r.fullscreen, "best", r.size);
+    auto args = launch::ruffleArgs(sampleSession(), r.fullscreen, "best", r.size);
     SCOPED_TRACE(r.scale + std::string(r.fullscreen ? " full screen" : " windowed"));
     ASSERT_EQ(args.size(), r.fullscreen ? 32u : 31u);
     EXPECT_EQ(args[8], std::to_string(r.size.width));
@@ -153,10 +155,10 @@ TEST(RuffleArgs, TokenEscapedAsOnePathSegment) {
       {"", ""},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(escapePathSegment(r.token), r.escaped) << r.token;
+    EXPECT_EQ(launch::escapePathSegment(r.token), r.escaped) << r.token;
     session s = sampleSession();
     s.token = r.token;
-    auto args = ruffleArgs(s, false, "best", {});
+    auto args = launch::ruffleArgs(s, false, "best", {});
     const std::string P = "http://game.example:8080/assets/k/" + r.escaped + "/";
     EXPECT_EQ(args[19], "-Pgamepath=" + P);
     EXPECT_EQ(args[20], "-Prespath=" + P + "Resource/");
@@ -181,15 +183,15 @@ TEST(Tail, LastLinesTrimmed) {
       {"a\nb\nc\n   d  \n", "b\nc\n   d"},
       {"a\nb\n\u00a0\u3000\n", "a\nb"},  // Unicode white space is trimmed too
   };
-  for (const row& r : rows) EXPECT_EQ(tailText(r.text, 3), r.want) << r.text;
+  for (const row& r : rows) EXPECT_EQ(launch::tailText(r.text, 3), r.want) << r.text;
 }
 
 TEST(Tail, ReadsTheFileAndGivesNothingWhenItCannot) {
   tempDir dir;
   writeAll(dir.path() / "ruffle.log", "l1\nl2\nl3\nl4\n");
-  EXPECT_EQ(tail((dir.path() / "ruffle.log").string(), 3), "l2\nl3\nl4");
-  EXPECT_EQ(tail((dir.path() / "missing.log").string(), 3), "");
-  EXPECT_EQ(tail(dir.str(), 3), "");
+  EXPECT_EQ(launch::tail((dir.path() / "ruffle.log").string(), 3), "l2\nl3\nl4");
+  EXPECT_EQ(launch::tail((dir.path() / "missing.log").string(), 3), "");
+  EXPECT_EQ(launch::tail(dir.str(), 3), "");
 }
 
 // ---- start and watch ----
@@ -245,13 +247,13 @@ class Launch : public ::testing::Test {
       events.push_back("exe");
       return outcome<std::string>::ok("C:\\Games\\ruffle.exe");
     };
-    ops.gameWindow = [] { return gameWindowSize{1342, 680, true}; };
+    ops.gameWindow = [] { return launch::gameWindowSize{1342, 680, true}; };
     ops.logPath = [this] { return (dir.path() / "ruffle.log").string(); };
     ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
                              const std::string& log) {
       events.push_back("start " + exe + " " + log);
       startedArgs = args;
-      return outcome<std::shared_ptr<playerProcess>>::ok(player);
+      return outcome<std::shared_ptr<launch::playerProcess>>::ok(player);
     };
     ops.startHelper = [this](playerProcess& p) {
       events.push_back("helper " + std::to_string(p.pid()) + " after " +
@@ -267,7 +269,7 @@ class Launch : public ::testing::Test {
 TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
   auto start = clock_::now();
   player->shownAt = start + 120ms;
-  auto r = launchGame(ops, sampleSession(), false, "medium", fast);
+  auto r = launch::launchGame(ops, sampleSession(), false, "medium", fast);
   auto took = clock_::now() - start;
   ASSERT_FALSE(r.err);
   EXPECT_TRUE(*r.value);
@@ -279,13 +281,13 @@ TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
 
   EXPECT_EQ(events, (std::vector<std::string>{"exe", "start C:\\Games\\ruffle.exe " + log(),
                                               "helper 4242 after 0 checks"}));
-  EXPECT_EQ(startedArgs, ruffleArgs(sampleSession(), false, "medium", {1342, 680, true}));
+  EXPECT_EQ(startedArgs, launch::ruffleArgs(sampleSession(), false, "medium", {1342, 680, true}));
 }
 
 TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
   player->shownAt = clock_::now();
   auto start = clock_::now();
-  auto r = launchGame(ops, sampleSession(), true, "best", {200ms, 5000ms});
+  auto r = launch::launchGame(ops, sampleSession(), true, "best", {200ms, 5000ms});
   ASSERT_FALSE(r.err);
   EXPECT_TRUE(*r.value);
   ASSERT_EQ(player->checks.size(), 1u);
@@ -295,7 +297,7 @@ TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
 
 TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
   auto start = clock_::now();
-  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 400ms});
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 400ms});
   auto took = clock_::now() - start;
   ASSERT_FALSE(r.err);
   EXPECT_FALSE(*r.value);
@@ -308,7 +310,7 @@ TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
 TEST_F(Launch, TicksMissedDuringSlowChecksAreDropped) {
   player->slowChecks = 2;  // the first two checks span four ticks each
   player->checkTime = 200ms;
-  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 800ms});
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 800ms});
   ASSERT_FALSE(r.err);
   // Once checks are quick again, at most one waiting tick is taken at once; queued ticks would
   // show as a burst of checks right after one another.
@@ -345,10 +347,10 @@ TEST_F(Launch, EarlyExitMessages) {
       else
         std::filesystem::remove(log());
       p->end(r.code);
-      return outcome<std::shared_ptr<playerProcess>>::ok(p);
+      return outcome<std::shared_ptr<launch::playerProcess>>::ok(p);
     };
     auto start = clock_::now();
-    auto res = launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
+    auto res = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
     ASSERT_TRUE(res.err) << r.want;
     EXPECT_TRUE(res.err->isUser());
     EXPECT_EQ(res.err->text(), r.want);
@@ -361,7 +363,7 @@ TEST_F(Launch, LogNotOpenedForThisPlayerIsNotQuoted) {
   writeAll(log(), "earlier player\n");
   player->logged = false;
   player->end(9);
-  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 9).");
 }
@@ -371,7 +373,7 @@ TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {
     std::this_thread::sleep_for(180ms);
     player->end(0xC0000005u);
   });
-  auto r = launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
   ender.join();
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477).");
@@ -381,7 +383,7 @@ TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {
 TEST_F(Launch, MissingPlayerStartsNothing) {
   const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
   ops.playerProgram = [&] { return outcome<std::string>::fail(userError(missing)); };
-  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError(missing));
   EXPECT_TRUE(events.empty());
@@ -389,9 +391,9 @@ TEST_F(Launch, MissingPlayerStartsNothing) {
 
 TEST_F(Launch, FailedStartIsAUserErrorWithTheReasonAndNoHelper) {
   ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
-    return outcome<std::shared_ptr<playerProcess>>::fail(error::other("Access is denied. (5)"));
+    return outcome<std::shared_ptr<launch::playerProcess>>::fail(error::other("Access is denied. (5)"));
   };
-  auto r = launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError("Không mở được Ruffle: Access is denied. (5)"));
   EXPECT_EQ(events, std::vector<std::string>{"exe"});
@@ -403,19 +405,19 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
   tempDir dir;
   for (int round = 0; round < 30; ++round) {
     auto p = std::make_shared<fakePlayer>();
-    launchOps ops;
+    launch::launchOps ops;
     ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
-    ops.gameWindow = [] { return gameWindowSize{}; };
+    ops.gameWindow = [] { return launch::gameWindowSize{}; };
     ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
     ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
-      return outcome<std::shared_ptr<playerProcess>>::ok(p);
+      return outcome<std::shared_ptr<launch::playerProcess>>::ok(p);
     };
     ops.startHelper = [](playerProcess&) {};
     std::thread ender([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
       p->end(round);
     });
-    auto r = launchGame(ops, sampleSession(), false, "best", {1ms, 5000ms});
+    auto r = launch::launchGame(ops, sampleSession(), false, "best", {1ms, 5000ms});
     ender.join();
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->text(),
@@ -428,7 +430,7 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
 TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
   fakeView w;  // Terminate throws off its window thread
   auto start = clock_::now();
-  startCloseTimer(w, 300ms);
+  launch::startCloseTimer(w, 300ms);
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(w.terminated());
   while (!w.terminated() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);

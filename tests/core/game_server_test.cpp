@@ -12,6 +12,9 @@
 #include "fake_http.h"
 #include "unicode_lower.h"
 
+using namespace server;
+using namespace unicode;
+
 namespace {
 
 const std::string kNoConnection =
@@ -62,7 +65,7 @@ TEST(StatusDocument, UndecodableBodies) {
       // every occurrence of a member counts, not only the last
       R"({"online":"x","online":1})",
   };
-  for (const char* body : bodies) EXPECT_FALSE(decodeStatusDocument(body)) << body;
+  for (const char* body : bodies) EXPECT_FALSE(server::decodeStatusDocument(body)) << body;
 }
 
 TEST(StatusDocument, DecodesMembersByTheirRules) {
@@ -93,7 +96,7 @@ TEST(StatusDocument, DecodesMembersByTheirRules) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
-    auto d = decodeStatusDocument(r.body);
+    auto d = server::decodeStatusDocument(r.body);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->online, r.online);
     EXPECT_EQ(d->gamePort, r.gamePort);
@@ -107,14 +110,14 @@ TEST(StatusDocument, DecodesMembersByTheirRules) {
 TEST(StatusDocument, DeepNestingInAnUnknownMember) {
   std::string deep =
       R"({"x":)" + std::string(30000, '[') + std::string(30000, ']') + R"(,"online":7})";
-  auto d = decodeStatusDocument(deep);
+  auto d = server::decodeStatusDocument(deep);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->online, 7);
-  EXPECT_FALSE(decodeStatusDocument(std::string(30000, '[')));
+  EXPECT_FALSE(server::decodeStatusDocument(std::string(30000, '[')));
 }
 
 TEST(StatusDocument, InvalidUtf8ReadsAsReplacement) {
-  auto d = decodeStatusDocument("{\"name\":\"a\xff\"}");
+  auto d = server::decodeStatusDocument("{\"name\":\"a\xff\"}");
   ASSERT_TRUE(d);
   EXPECT_EQ(d->name, "a\xEF\xBF\xBD");
 }
@@ -123,10 +126,10 @@ TEST(ServerInfo, PortsAreKeptOnlyWithinRange) {
   const std::pair<int64_t, int64_t> game[] = {
       {0, 7210}, {-1, 7210}, {65536, 7210}, {INT64_MIN, 7210}, {65535, 65535}, {1, 1}, {80, 80}};
   for (auto [in, want] : game) {
-    statusDocument d;
+    server::statusDocument d;
     d.gamePort = in;
     d.policyPort = in;
-    serverInfo s = makeServerInfo("h:1", "h", d);
+    serverInfo s = server::makeServerInfo("h:1", "h", d);
     EXPECT_EQ(s.GamePort, want) << in;
     EXPECT_EQ(s.PolicyPort, want == 7210 ? 8843 : want) << in;
   }
@@ -143,15 +146,15 @@ TEST(ServerInfo, AssetsPathIsSafeAndEndsWithASlash) {
       {"/đường dẫn", "/cdn_rus/"}, {"/đường", "/đường/"},
   };
   for (auto [in, want] : paths) {
-    statusDocument d;
+    server::statusDocument d;
     d.assetsPath = in;
-    EXPECT_EQ(makeServerInfo("h:1", "h", d).AssetsPath, want) << in;
+    EXPECT_EQ(server::makeServerInfo("h:1", "h", d).AssetsPath, want) << in;
   }
 }
 
 TEST(ServerInfo, StateAndNameFromTheFirstServer) {
-  auto top = decodeStatusDocument(R"({"name":"Top","online":12})");
-  serverInfo s = makeServerInfo("[::1]:80", "::1", *top);
+  auto top = server::decodeStatusDocument(R"({"name":"Top","online":12})");
+  serverInfo s = server::makeServerInfo("[::1]:80", "::1", *top);
   EXPECT_EQ(s.Server, "[::1]:80");
   EXPECT_EQ(s.Base, "http://[::1]:80");
   EXPECT_EQ(s.Host, "::1");
@@ -160,12 +163,12 @@ TEST(ServerInfo, StateAndNameFromTheFirstServer) {
   EXPECT_EQ(s.Online, 12);
 
   // An element without state gives an empty state, and its name wins even when empty.
-  auto first = decodeStatusDocument(R"({"name":"Top","servers":[{"name":"S1"}]})");
-  s = makeServerInfo("h:1", "h", *first);
+  auto first = server::decodeStatusDocument(R"({"name":"Top","servers":[{"name":"S1"}]})");
+  s = server::makeServerInfo("h:1", "h", *first);
   EXPECT_EQ(s.State, "");
   EXPECT_EQ(s.Name, "S1");
-  auto unnamed = decodeStatusDocument(R"({"name":"Top","servers":[{"state":"maintenance"}]})");
-  s = makeServerInfo("h:1", "h", *unnamed);
+  auto unnamed = server::decodeStatusDocument(R"({"name":"Top","servers":[{"state":"maintenance"}]})");
+  s = server::makeServerInfo("h:1", "h", *unnamed);
   EXPECT_EQ(s.State, "maintenance");
   EXPECT_EQ(s.Name, "");
 }
@@ -196,7 +199,7 @@ TEST(FetchStatus, AnswersAndTheirMessages) {
     SCOPED_TRACE(r.body);
     fakeHttp http;
     if (r.status) http.answer("/web/status", *r.status, r.body);
-    auto s = fetchStatus(&http, " http://127.0.0.1/news ");
+    auto s = server::fetchStatus(&http, " http://127.0.0.1/news ");
     if (r.message.empty()) {
       EXPECT_FALSE(s.err);
     } else {
@@ -216,7 +219,7 @@ TEST(FetchStatus, AnswersAndTheirMessages) {
 TEST(FetchStatus, NullBodyGivesTheDefaults) {
   fakeHttp http;
   http.answer("/web/status", 200, "null");
-  auto s = fetchStatus(&http, "gamehost");
+  auto s = server::fetchStatus(&http, "gamehost");
   ASSERT_TRUE(s.value);
   EXPECT_EQ(s.value->Server, "gamehost:8080");
   EXPECT_EQ(s.value->Base, "http://gamehost:8080");
@@ -233,12 +236,12 @@ TEST(FetchStatus, RejectedAddressMakesNoRequest) {
   for (const char* server : {"", "   ", "a_b", "host:0", "http://"}) {
     fakeHttp http;
     http.answer("/web/status", 200, "{}");
-    auto s = fetchStatus(&http, server);
+    auto s = server::fetchStatus(&http, server);
     ASSERT_TRUE(s.err) << server;
     EXPECT_TRUE(s.err->isUser());
     EXPECT_TRUE(http.requests().empty()) << server;
   }
-  auto s = fetchStatus(nullptr, "a_b");
+  auto s = server::fetchStatus(nullptr, "a_b");
   EXPECT_EQ(s.err->text(), "Địa chỉ máy chủ không hợp lệ: a_b");
 }
 
@@ -263,7 +266,7 @@ TEST(LoginReply, UnreadableMembersCountAsAbsent) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
-    loginReply l = decodeLoginReply(r.body);
+    server::loginReply l = server::decodeLoginReply(r.body);
     EXPECT_EQ(l.ok, r.ok);
     EXPECT_EQ(l.username, r.username);
     EXPECT_EQ(l.token, r.token);
@@ -309,7 +312,7 @@ TEST(LoginDecision, RulesInOrder) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.status) + " " + r.body);
-    auto g = decideLogin(r.status, decodeLoginReply(r.body), "ĐẶNG Văn ÂN");
+    auto g = server::decideLogin(r.status, server::decodeLoginReply(r.body), "ĐẶNG Văn ÂN");
     if (r.message.empty()) {
       ASSERT_TRUE(g.value);
       EXPECT_EQ(g.value->username, r.name);
@@ -329,7 +332,7 @@ TEST(ApiLogin, PostsTheTwoTextsToTheServersLoginAddress) {
   info.Server = "10.0.0.5:8080";
   info.Base = "http://10.0.0.5:8080";
   const std::string password = "p\"ass\\ \u00e0\n<&>";
-  auto g = apiLogin(&http, "Ân", password, info);
+  auto g = server::apiLogin(&http, "Ân", password, info);
   ASSERT_TRUE(g.value);
   EXPECT_EQ(g.value->username, "ân");
   EXPECT_EQ(g.value->token, "abc");
@@ -342,7 +345,7 @@ TEST(ApiLogin, PostsTheTwoTextsToTheServersLoginAddress) {
   EXPECT_EQ(body, (nlohmann::json{{"username", "Ân"}, {"password", password}}));
 
   http.fail("/api/login");
-  g = apiLogin(&http, "an", "pw", info);
+  g = server::apiLogin(&http, "an", "pw", info);
   ASSERT_TRUE(g.err);
   EXPECT_EQ(g.err->text(),
             "Không kết nối được máy chủ 10.0.0.5:8080. Kiểm tra địa chỉ máy chủ và kết nối mạng.");
@@ -364,7 +367,7 @@ TEST(UnicodeLower, VietnameseAndOtherScripts) {
        "b"},  // a stray byte stays
       {"", ""},
   };
-  for (auto [in, want] : cases) EXPECT_EQ(toLowerUnicode(in), want) << in;
+  for (auto [in, want] : cases) EXPECT_EQ(unicode::toLowerUnicode(in), want) << in;
 }
 
 // The compiled-in table against the Unicode Character Database that Debian ships. The file is
@@ -386,7 +389,7 @@ TEST(UnicodeLower, TableMatchesUnicodeData) {
   }
   ASSERT_GT(mapped, 1000);
   for (char32_t c = 0; c < 0x110000; ++c)
-    ASSERT_EQ(toLowerRune(c), lower[c]) << std::hex << uint32_t(c);
+    ASSERT_EQ(unicode::toLowerRune(c), lower[c]) << std::hex << uint32_t(c);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "json_fields.h"
 #include "utf8.h"
 
+using namespace server;
+using namespace jsonfields;
+using namespace unicode;
+
 namespace {
 
 const std::string kTexts[] = {
@@ -22,19 +26,19 @@ const std::string kTexts[] = {
 
 TEST(JsonString, WrittenAsTheJsonLibraryWritesIt) {
   for (const std::string& s : kTexts)
-    EXPECT_EQ(jsonQuote(s), scriptSafeJson(nlohmann::json(toValidUtf8(s)).dump()))
+    EXPECT_EQ(jsonfields::jsonQuote(s), jsonfields::scriptSafeJson(nlohmann::json(unicode::toValidUtf8(s)).dump()))
         << testing::PrintToString(s);
 }
 
 TEST(LoginRequestBody, CarriesBothTextsUnchanged) {
   for (const std::string& s : kTexts) {
-    auto body = nlohmann::json::parse(loginRequestBody(s, s + "!"));
+    auto body = nlohmann::json::parse(server::loginRequestBody(s, s + "!"));
     EXPECT_EQ(body,
-              (nlohmann::json{{"username", toValidUtf8(s)}, {"password", toValidUtf8(s + "!")}}))
+              (nlohmann::json{{"username", unicode::toValidUtf8(s)}, {"password", unicode::toValidUtf8(s + "!")}}))
         << testing::PrintToString(s);
   }
   // Each byte that is not UTF-8 becomes U+FFFD on its own.
-  auto body = nlohmann::json::parse(loginRequestBody("a\xff", "\xc3(\xe2\x82"));
+  auto body = nlohmann::json::parse(server::loginRequestBody("a\xff", "\xc3(\xe2\x82"));
   EXPECT_EQ(body["username"], "a\uFFFD");
   EXPECT_EQ(body["password"], "\uFFFD(\uFFFD\uFFFD");
 }

@@ -4,17 +4,19 @@
 
 #include <limits>
 
+using namespace page;
+
 TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
   struct {
     const char* json;
-    std::optional<pageCall> want;
+    std::optional<page::pageCall> want;
   } cases[] = {
-      {R"(["qlmCall",7,"init","{}"])", pageCall{"qlmCall", 7, "init", "{}"}},
-      {R"(["qlmCall",-3,"","x"])", pageCall{"qlmCall", -3, "", "x"}},
-      {R"(["qlmCall",5.0,"a","b"])", pageCall{"qlmCall", 5, "a", "b"}},  // a script number
-      {R"(["qlmCall",1e3,"a","b"])", pageCall{"qlmCall", 1000, "a", "b"}},
+      {R"(["qlmCall",7,"init","{}"])", page::pageCall{"qlmCall", 7, "init", "{}"}},
+      {R"(["qlmCall",-3,"","x"])", page::pageCall{"qlmCall", -3, "", "x"}},
+      {R"(["qlmCall",5.0,"a","b"])", page::pageCall{"qlmCall", 5, "a", "b"}},  // a script number
+      {R"(["qlmCall",1e3,"a","b"])", page::pageCall{"qlmCall", 1000, "a", "b"}},
       {R"(["qlmCall",9223372036854775807,"a","b"])",
-       pageCall{"qlmCall", std::numeric_limits<int64_t>::max(), "a", "b"}},
+       page::pageCall{"qlmCall", std::numeric_limits<int64_t>::max(), "a", "b"}},
       {R"(["qlmCall",-9223372036854775808,"a","b"])",
        pageCall{"qlmCall", std::numeric_limits<int64_t>::min(), "a", "b"}},
       {R"(["qlmCall",1,"Lỗi \"x\"\n","{\"a\":1}"])",
@@ -44,7 +46,7 @@ TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
 }
 
 TEST(PageChannel, BindingScriptQuotesTheName) {
-  std::string s = bindingScript("qlm\"Call");
+  std::string s = page::bindingScript("qlm\"Call");
   EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
   EXPECT_NE(s.find("chrome.webview"), std::string::npos);
 }
@@ -62,7 +64,7 @@ pageGuard loaded(const std::string& source, uint64_t id = 1) {
 }  // namespace
 
 TEST(PageChannel, OnlyTheSetHtmlNavigationProceeds) {
-  pageGuard g;
+  page::pageGuard g;
   EXPECT_FALSE(g.navigationStarting(1));  // nothing asked for: a link, a drop, a script
   g.ownNavigationRequested();
   EXPECT_TRUE(g.navigationStarting(2));
@@ -74,7 +76,7 @@ TEST(PageChannel, OnlyTheSetHtmlNavigationProceeds) {
 }
 
 TEST(PageChannel, FailedSetHtmlLeavesNoPassForTheNextNavigation) {
-  pageGuard g;
+  page::pageGuard g;
   g.ownNavigationRequested();
   g.ownNavigationFailed();
   EXPECT_FALSE(g.navigationStarting(1));
@@ -86,7 +88,7 @@ TEST(PageChannel, FailedSetHtmlLeavesNoPassForTheNextNavigation) {
 TEST(PageChannel, MessagesCountOnlyFromTheRecordedSource) {
   // The source is whatever the browser reported, not a fixed address.
   for (const char* source : {"about:blank", "data:text/html,x", "https://quellmar.invalid/"}) {
-    pageGuard g = loaded(source);
+    page::pageGuard g = loaded(source);
     EXPECT_EQ(g.message(source, "m"), std::optional<std::string>("m")) << source;
     EXPECT_EQ(g.message("https://evil.example/", "m"), std::nullopt) << source;
     EXPECT_EQ(g.message("", "m"), std::nullopt) << source;
@@ -95,7 +97,7 @@ TEST(PageChannel, MessagesCountOnlyFromTheRecordedSource) {
 }
 
 TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
-  pageGuard g;
+  page::pageGuard g;
   g.ownNavigationRequested();
   ASSERT_TRUE(g.navigationStarting(9));
   EXPECT_EQ(g.message("about:blank", "init"), std::nullopt);
@@ -108,11 +110,11 @@ TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
 }
 
 TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
-  pageGuard none;
+  page::pageGuard none;
   EXPECT_EQ(none.message("about:blank", "m"), std::nullopt);
   EXPECT_EQ(none.message("", "m"), std::nullopt);
 
-  pageGuard g;
+  page::pageGuard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
   g.message("about:blank", "held");
@@ -121,7 +123,7 @@ TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
 }
 
 TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
-  pageGuard g = loaded("about:blank");
+  page::pageGuard g = loaded("about:blank");
   g.ownNavigationRequested();
   EXPECT_EQ(g.message("about:blank", "old page"), std::nullopt);  // not yet started: dropped
   g.navigationStarting(2);
@@ -131,7 +133,7 @@ TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
 }
 
 TEST(PageChannel, HeldMessagesAreBounded) {
-  pageGuard g;
+  page::pageGuard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
   for (std::size_t i = 0; i < pageGuard::kMaxHeld + 50; ++i) g.message("s", std::to_string(i));

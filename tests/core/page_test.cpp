@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace page;
+
 namespace {
 
 struct picture {
@@ -137,7 +139,7 @@ TEST(PageText, PicturesHaveTheirSizesAndKinds) {
 // Every data address in the finished page must decode to its picture's exact bytes, and putting
 // the placeholders back must give the page's HTML byte for byte.
 TEST(PageHtml, CarriesEachPictureExactlyAndTheRestUnchanged) {
-  const std::string html = pageHTML();
+  const std::string html = page::pageHTML();
   const std::string source = readAsset("page.html");
   // "data:" alone also stands in the page's Content-Security-Policy.
   const std::string address = "data:image/";
@@ -189,7 +191,7 @@ TEST(PageHtml, Base64MatchesTheStandardVectors) {
       {std::string("\0\0", 2), "AAA="},
       {std::string(57 * 3, '\xff'), std::string(57 * 4, '/')},  // no line breaks in long runs
   };
-  for (const auto& c : cases) EXPECT_EQ(base64(c.in), c.out) << "input of " << c.in.size() << " bytes";
+  for (const auto& c : cases) EXPECT_EQ(page::base64(c.in), c.out) << "input of " << c.in.size() << " bytes";
 }
 
 TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
@@ -207,5 +209,5 @@ TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
       {"Chơi ngay {{B}}", "Chơi ngay b"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(fillPlaceholders(c.in, pairs), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(page::fillPlaceholders(c.in, pairs), c.out) << c.in;
 }

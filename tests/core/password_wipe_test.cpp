@@ -11,6 +11,9 @@
 #include "game_server.h"
 #include "wipe.h"
 
+using namespace server;
+using namespace secret;
+
 namespace {
 
 // Long enough to live on the heap, never inside a string object's own small buffer.
@@ -22,7 +25,7 @@ TEST(PasswordWipe, WipeZeroesTheWholeBuffer) {
   for (std::string s : {std::string("short"), kPassword, spare}) {
     const char* data = s.data();
     const std::size_t capacity = s.capacity();
-    wipe(s);
+    secret::wipe(s);
     EXPECT_TRUE(s.empty());
     ASSERT_EQ(s.data(), data) << "wiped in place, not moved to a new buffer";
     EXPECT_EQ(s.capacity(), capacity);
@@ -37,7 +40,7 @@ TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
   info.Server = "10.0.0.5:8080";
   info.Base = "http://10.0.0.5:8080";
   freedMemory::watch(kPassword);
-  auto g = apiLogin(&http, "an", kPassword, info);
+  auto g = server::apiLogin(&http, "an", kPassword, info);
   EXPECT_EQ(freedMemory::stop(), 0);
   ASSERT_TRUE(g.value);
   ASSERT_EQ(http.requests().size(), 1u);

@@ -13,6 +13,10 @@
 #include "fake_view.h"
 #include "test_env.h"
 
+using namespace commands;
+using namespace launch;
+using namespace settings;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -71,13 +75,13 @@ class Play : public ::testing::Test {
       if (launchAnswer.err) return outcome<std::string>::fail(*launchAnswer.err);
       return outcome<std::string>::ok("ruffle");
     };
-    l.sys.launch.gameWindow = [] { return gameWindowSize{}; };
+    l.sys.launch.gameWindow = [] { return launch::gameWindowSize{}; };
     l.sys.launch.logPath = [this] { return (appData.path() / "ruffle.log").string(); };
     l.sys.launch.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
                                       const std::string&) {
       launches.push_back(recorded(args));
       players.push_back(std::make_shared<stillPlayer>(*launchAnswer.value));
-      return outcome<std::shared_ptr<playerProcess>>::ok(players.back());
+      return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
     };
     l.sys.launch.startHelper = [](playerProcess&) {};
   }
@@ -118,7 +122,7 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
     launches.clear();
     sessionRef s = login();
     nowAt = loginAt + r.age;
-    response res = runCommand(l, "play", R"({"closeOnPlay":false})");
+    response res = commands::runCommand(l, "play", R"({"closeOnPlay":false})");
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::nanoseconds>(r.age).count());
     if (r.plays) {
       EXPECT_FALSE(res.err);
@@ -136,13 +140,13 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
 
 TEST_F(Play, WithoutLoginAsksForLoginAfterSavingThePreferences) {
   for (int round = 0; round < 2; ++round) {
-    response res = runCommand(l, 
+    response res = commands::runCommand(l, 
         "play", R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
     EXPECT_EQ(res.err, userError(kRelogin));
     EXPECT_EQ(res.res, (result{{"relogin", true}}));
   }
   EXPECT_TRUE(launches.empty());
-  config saved = decodeConfig(savedSettings());
+  settings::config saved = settings::decodeConfig(savedSettings());
   EXPECT_TRUE(saved.Fullscreen);
   EXPECT_EQ(saved.Quality, "high8x8");
   EXPECT_EQ(saved.Display, "sharp");
@@ -158,22 +162,22 @@ TEST_F(Play, ExpiredSessionDoesNotDropALoginMadeMeanwhile) {
     l.session.set(fresh);
     return loginAt + 12h;
   };
-  response res = runCommand(l, "play", "{}");
+  response res = commands::runCommand(l, "play", "{}");
   EXPECT_EQ(res.err, userError(kRelogin));
   EXPECT_EQ(current(), fresh);
 }
 
 TEST_F(Play, LaunchGetsTheSessionFullScreenAndStoredQuality) {
   login("t1");
-  runCommand(l, "play", R"({"fullscreen":true,"quality":"medium","closeOnPlay":false})");
-  runCommand(l, "play", R"({"fullscreen":false,"quality":"ultra","closeOnPlay":false})");
+  commands::runCommand(l, "play", R"({"fullscreen":true,"quality":"medium","closeOnPlay":false})");
+  commands::runCommand(l, "play", R"({"fullscreen":false,"quality":"ultra","closeOnPlay":false})");
   ASSERT_EQ(launches.size(), 2u);
   EXPECT_EQ(launches[0].token, "t1");
   EXPECT_TRUE(launches[0].fullscreen);
   EXPECT_EQ(launches[0].quality, "medium");
   EXPECT_FALSE(launches[1].fullscreen);
   EXPECT_EQ(launches[1].quality, "best");  // a name outside the set became the default
-  EXPECT_EQ(decodeConfig(savedSettings()).Quality, "best");
+  EXPECT_EQ(settings::decodeConfig(savedSettings()).Quality, "best");
 }
 
 TEST_F(Play, ShownAndClosing) {
@@ -187,7 +191,7 @@ TEST_F(Play, ShownAndClosing) {
   for (const row& r : rows) {
     login();
     launchAnswer = outcome<bool>::ok(r.seen);
-    response res = runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
+    response res = commands::runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
     EXPECT_FALSE(res.err);
     EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
   }
@@ -198,7 +202,7 @@ TEST_F(Play, ShownAndClosing) {
 TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   login();
   auto start = clock_::now();
-  response res = runCommand(l, "play", R"({"closeOnPlay":true})");
+  response res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_FALSE(w.terminated());
@@ -212,7 +216,7 @@ TEST_F(Play, LaunchErrorPassesUnchangedAndKeepsTheSession) {
   sessionRef s = login();
   const std::string msg = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nboom";
   launchAnswer = outcome<bool>::fail(userError(msg));
-  response res = runCommand(l, "play", R"({"closeOnPlay":true})");
+  response res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.err, userError(msg));
   EXPECT_FALSE(res.res);
   EXPECT_EQ(current(), s);

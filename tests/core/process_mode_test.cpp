@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace mode;
+
 namespace {
 
 struct modeCase {
@@ -39,7 +41,7 @@ TEST(ProcessMode, ArgumentListDecidesTheMode) {
   for (const modeCase& c : cases) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
-    modeChoice m = chooseMode(c.args);
+    mode::modeChoice m = mode::chooseMode(c.args);
     EXPECT_EQ(m.helper, c.helper) << shown;
     EXPECT_EQ(m.pid, c.pid) << shown;
   }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace server;
+
 namespace {
 
 const std::string kEmpty = "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080";
@@ -94,7 +96,7 @@ const normCase kCases[] = {
 TEST(ServerAddress, NormalisationTable) {
   for (const normCase& c : kCases) {
     SCOPED_TRACE("input: \"" + c.in + "\"");
-    normalizedServer r = normalizeServer(c.in);
+    server::normalizedServer r = server::normalizeServer(c.in);
     if (c.address.empty()) {
       ASSERT_TRUE(r.err.has_value());
       EXPECT_TRUE(r.err->isUser());
@@ -106,17 +108,17 @@ TEST(ServerAddress, NormalisationTable) {
       EXPECT_EQ(r.address, c.address);
       EXPECT_EQ(r.host, c.host);
       // The canonical form is a fixed point.
-      EXPECT_EQ(normalizeServer(r.address).address, r.address);
+      EXPECT_EQ(server::normalizeServer(r.address).address, r.address);
     }
   }
 }
 
 TEST(ServerAddress, IPv4Forms) {
   for (const char* ok : {"0.0.0.0", "1.2.3.4", "255.255.255.255", "10.0.0.5"})
-    EXPECT_TRUE(isIPv4Text(ok)) << ok;
+    EXPECT_TRUE(server::isIPv4Text(ok)) << ok;
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "01.2.3.4", "1.2.3.04", "1..3.4",
                           "1.2.3.4.", ".1.2.3", "1.2.3.-4", "1.2.3.4 ", "1234.1.1.1", "0x1.1.1.1"})
-    EXPECT_FALSE(isIPv4Text(bad)) << bad;
+    EXPECT_FALSE(server::isIPv4Text(bad)) << bad;
 }
 
 TEST(ServerAddress, IPv6Forms) {
@@ -125,7 +127,7 @@ TEST(ServerAddress, IPv6Forms) {
         "FEDC:BA98:7654:3210:FEDC:BA98:7654:3210", "1080::8:800:200C:417A", "ff01::101",
         "0:0:0:0:0:0:13.1.68.3", "::13.1.68.3", "::FFFF:129.144.52.38", "1:2:3:4:5::1.2.3.4",
         "0001:02:3::"})
-    EXPECT_TRUE(isIPv6Text(ok)) << ok;
+    EXPECT_TRUE(server::isIPv6Text(ok)) << ok;
   for (const char* bad : {"",
                           ":",
                           ":::",
@@ -151,7 +153,7 @@ TEST(ServerAddress, IPv6Forms) {
                           "::1.2.3.4::",
                           " ::1",
                           "[::1]"})
-    EXPECT_FALSE(isIPv6Text(bad)) << bad;
+    EXPECT_FALSE(server::isIPv6Text(bad)) << bad;
 }
 
 }  // namespace

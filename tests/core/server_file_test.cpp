@@ -9,6 +9,9 @@
 #include "config.h"
 #include "test_env.h"
 
+using namespace server;
+using namespace settings;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,7 +35,7 @@ TEST(ServerFile, CandidateBesideTheExecutable) {
   };
   for (const candCase& c : cases) {
     SCOPED_TRACE(c.exe);
-    EXPECT_EQ(serverFileCandidates(c.st, c.exe), c.want);
+    EXPECT_EQ(server::serverFileCandidates(c.st, c.exe), c.want);
   }
 }
 
@@ -57,7 +60,7 @@ TEST(ServerFile, Parse) {
   };
   for (const parseCase& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(parseServerFile(c.bytes), c.want);
+    EXPECT_EQ(server::parseServerFile(c.bytes), c.want);
   }
 }
 
@@ -82,20 +85,20 @@ TEST_F(ServerFileOnDisk, FirstCandidateThatYieldsWins) {
   std::string onlyComments = file("comments.txt", "# a\n\n");
   std::string empty = file("empty.txt", "");
 
-  EXPECT_EQ(serverFromFiles({missing(), invalidFirstLine, onlyComments, empty, good}),
+  EXPECT_EQ(server::serverFromFiles({missing(), invalidFirstLine, onlyComments, empty, good}),
             "10.0.0.2:8080");
-  EXPECT_EQ(serverFromFiles({invalidFirstLine}), "");
-  EXPECT_EQ(serverFromFiles({}), "");
-  EXPECT_EQ(serverFromFiles({dir.str()}), "");  // a folder is not a file
+  EXPECT_EQ(server::serverFromFiles({invalidFirstLine}), "");
+  EXPECT_EQ(server::serverFromFiles({}), "");
+  EXPECT_EQ(server::serverFromFiles({dir.str()}), "");  // a folder is not a file
 }
 
 TEST_F(ServerFileOnDisk, SizeLimit) {
   const std::string line = "http://10.0.0.9:9000\n";
-  std::string exact = line + "#" + std::string(kServerFileMaxBytes - line.size() - 1, 'x');
+  std::string exact = line + "#" + std::string(server::kServerFileMaxBytes - line.size() - 1, 'x');
   ASSERT_EQ(exact.size(), 4096u);
-  EXPECT_EQ(serverFromFiles({file("exact.txt", exact)}), "10.0.0.9:9000");
-  EXPECT_EQ(serverFromFiles({file("over.txt", exact + "x")}), "");
-  EXPECT_EQ(serverFromFiles({file("over2.txt", exact + "x"), file("small.txt", "gamehost")}),
+  EXPECT_EQ(server::serverFromFiles({file("exact.txt", exact)}), "10.0.0.9:9000");
+  EXPECT_EQ(server::serverFromFiles({file("over.txt", exact + "x")}), "");
+  EXPECT_EQ(server::serverFromFiles({file("over2.txt", exact + "x"), file("small.txt", "gamehost")}),
             "gamehost:8080");
 }
 
@@ -103,25 +106,25 @@ TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
   std::string f = file("server.txt", "\xEF\xBB\xBF  http://10.0.0.2  \r\n");
 
   // A different address replaces the stored one and is saved.
-  config cfg;
+  settings::config cfg;
   cfg.Server = "old:1";
-  EXPECT_EQ(applyServerFile(cfg, {f}), "file");
+  EXPECT_EQ(server::applyServerFile(cfg, {f}), "file");
   EXPECT_EQ(cfg.Server, "10.0.0.2:8080");
   ASSERT_TRUE(fs::exists(settingsFile()));
-  EXPECT_EQ(loadConfig().Server, "10.0.0.2:8080");
+  EXPECT_EQ(settings::loadConfig().Server, "10.0.0.2:8080");
 
   // The same address writes nothing.
   fs::remove(settingsFile());
-  EXPECT_EQ(applyServerFile(cfg, {f}), "file");
+  EXPECT_EQ(server::applyServerFile(cfg, {f}), "file");
   EXPECT_EQ(cfg.Server, "10.0.0.2:8080");
   EXPECT_FALSE(fs::exists(settingsFile()));
 
   // Without a usable file the stored address decides, valid or not, and nothing changes.
   for (const char* stored : {"", "gamehost:80", "no address at all"}) {
     SCOPED_TRACE(stored);
-    config c;
+    settings::config c;
     c.Server = stored;
-    EXPECT_EQ(applyServerFile(c, {missing()}), *stored ? "config" : "");
+    EXPECT_EQ(server::applyServerFile(c, {missing()}), *stored ? "config" : "");
     EXPECT_EQ(c.Server, stored);
   }
   EXPECT_FALSE(fs::exists(settingsFile()));

@@ -13,6 +13,11 @@
 #include "test_env.h"
 #include "web_targets.h"
 
+using namespace commands;
+using namespace settings;
+using namespace server;
+using namespace web;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +36,7 @@ class SettingsCommands : public ::testing::Test {
   }
 
   void login(const std::string& server) {
-    auto n = normalizeServer(server);
+    auto n = server::normalizeServer(server);
     ASSERT_FALSE(n.err);
     auto s = std::make_shared<session>();
     s->info.Server = n.address;
@@ -44,7 +49,7 @@ class SettingsCommands : public ::testing::Test {
 };
 
 TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
-  response r = runCommand(l, "init", "{}");
+  response r = commands::runCommand(l, "init", "{}");
   ASSERT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   const result want = {
@@ -65,13 +70,13 @@ TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
 TEST_F(SettingsCommands, InitAfterTheServerFile) {
   tempDir dir;
   writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
-  config c;
-  l.serverSource = applyServerFile(c, {(dir.path() / "server.txt").string()});
+  settings::config c;
+  l.serverSource = server::applyServerFile(c, {(dir.path() / "server.txt").string()});
   c.Remember = true;
   c.Username = "Nguyễn";
   c.Display = "sharp";
   l.settings.reset(c);
-  callParams p;
+  commands::callParams p;
   response r = commands::init(l, p);
   ASSERT_TRUE(r.res);
   EXPECT_EQ(std::get<std::string>(r.res->at("server")), "10.0.0.2:8080");
@@ -102,7 +107,7 @@ TEST_F(SettingsCommands, PrefsStoresAndSaves) {
   };
   for (const prefsCase& c : cases) {
     SCOPED_TRACE(c.params);
-    config before;
+    settings::config before;
     before.Server = "gamehost:80";
     before.Remember = true;
     before.Username = "An";
@@ -112,12 +117,12 @@ TEST_F(SettingsCommands, PrefsStoresAndSaves) {
     before.CloseOnPlay = !c.closeOnPlay;
     l.settings.reset(before);
     fs::remove(settingsFile());
-    response r = runCommand(l, "prefs", c.params);
+    response r = commands::runCommand(l, "prefs", c.params);
     EXPECT_FALSE(r.err);
     ASSERT_TRUE(r.res);
     EXPECT_TRUE(r.res->empty());
 
-    config want;
+    settings::config want;
     want.Server = "gamehost:80";
     want.Remember = true;
     want.Username = "An";
@@ -127,16 +132,16 @@ TEST_F(SettingsCommands, PrefsStoresAndSaves) {
     want.CloseOnPlay = c.closeOnPlay;
     EXPECT_EQ(stored(), want);
     ASSERT_TRUE(fs::exists(settingsFile()));
-    EXPECT_EQ(loadConfig(), want);
+    EXPECT_EQ(settings::loadConfig(), want);
   }
 }
 
 TEST_F(SettingsCommands, StorePreferencesGivesTheRecordAsStored) {
-  callParams p;
+  commands::callParams p;
   p.Quality = "ultra";
   p.Display = "sharp";
   p.Fullscreen = true;
-  config stored = storePreferences(l, p);
+  settings::config stored = storePreferences(l, p);
   EXPECT_EQ(stored.Quality, "best");  // a name outside the set became the default
   EXPECT_EQ(stored.Display, "sharp");
   EXPECT_TRUE(stored.Fullscreen);
@@ -144,16 +149,16 @@ TEST_F(SettingsCommands, StorePreferencesGivesTheRecordAsStored) {
 }
 
 TEST_F(SettingsCommands, LogoutDropsOnlyTheSession) {
-  response r = runCommand(l, "logout", "{}");  // without a session as well
+  response r = commands::runCommand(l, "logout", "{}");  // without a session as well
   EXPECT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   EXPECT_TRUE(r.res->empty());
 
   login("10.0.0.5:8080");
-  config c;
+  settings::config c;
   c.Server = "10.0.0.5:8080";
   l.settings.reset(c);
-  r = runCommand(l, "logout", "{}");
+  r = commands::runCommand(l, "logout", "{}");
   EXPECT_FALSE(r.err);
   EXPECT_EQ(l.session.get(), nullptr);
   EXPECT_EQ(l.settings.read().Server, "10.0.0.5:8080");
@@ -185,9 +190,9 @@ TEST_F(SettingsCommands, OpenChoosesTheServer) {
       {"nothing valid", "no address", "", R"({"what":"home","server":""})", ""},
       {"nothing at all", "", "", R"({"what":"account"})", ""},
       {"webview2 without server", "", "", R"({"what":"webview2"})",
-       std::string(kWebView2DownloadPage)},
+       std::string(web::kWebView2DownloadPage)},
       {"webview2 ignores the server", "", "", R"({"what":"webview2","server":"10.0.0.7"})",
-       std::string(kWebView2DownloadPage)},
+       std::string(web::kWebView2DownloadPage)},
       {"capitals", "10.0.0.5:8080", "", R"({"what":"HOME","server":"10.0.0.7"})", ""},
       {"unknown target", "10.0.0.5:8080", "", R"({"what":"news"})", ""},
       {"no target", "10.0.0.5:8080", "", "{}", ""},
@@ -195,12 +200,12 @@ TEST_F(SettingsCommands, OpenChoosesTheServer) {
   for (const openCase& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
-    config stored;
+    settings::config stored;
     stored.Server = c.stored;
     l.settings.reset(stored);
     l.session.clear();
     if (!c.session.empty()) login(c.session);
-    response r = runCommand(l, "open", c.params);
+    response r = commands::runCommand(l, "open", c.params);
     if (c.want.empty()) {
       EXPECT_FALSE(r.res);
       ASSERT_TRUE(r.err);
@@ -237,11 +242,11 @@ TEST_F(SettingsCommands, OpenNeverPassesHostileText) {
   for (const std::string& text : hostile) {
     SCOPED_TRACE(text);
     opened.clear();
-    config stored;
+    settings::config stored;
     stored.Server = text;
     l.settings.reset(stored);
     l.session.clear();
-    callParams p;
+    commands::callParams p;
     p.What = "home";
     p.Server = text;
     response r = commands::open(l, p);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace settings;
+
 namespace {
 
 // Threads update the settings at once while each save takes a while: the record the file ends
@@ -15,9 +17,9 @@ namespace {
 TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
   for (int round = 0; round < 20; ++round) {
     std::mutex mu;
-    config lastSaved;
+    settings::config lastSaved;
     int saves = 0;
-    settingsStore store({}, [&](const config& c) {
+    settings::settingsStore store({}, [&](const config& c) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::lock_guard lock(mu);
       lastSaved = c;
@@ -37,12 +39,12 @@ TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
 
 TEST(SettingsStore, UpdateGivesTheChangedRecordAndResetDoesNotSave) {
   int saves = 0;
-  settingsStore store({}, [&](const config&) { ++saves; });
-  config c;
+  settings::settingsStore store({}, [&](const config&) { ++saves; });
+  settings::config c;
   c.Server = "gamehost:80";
   store.reset(c);
   EXPECT_EQ(saves, 0);
-  config changed = store.update([](config& s) { s.Fullscreen = true; });
+  settings::config changed = store.update([](config& s) { s.Fullscreen = true; });
   EXPECT_EQ(changed.Server, "gamehost:80");
   EXPECT_TRUE(changed.Fullscreen);
   EXPECT_EQ(store.read(), changed);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace unicode;
+
 namespace {
 
 // The table in the code against the Unicode Character Database that Debian ships (unicode-data).
@@ -38,7 +40,7 @@ TEST(UnicodeSpace, TableMatchesPropList) {
   }
   ASSERT_GT(ranges, 0);
   for (char32_t c = 0; c < 0x110000; ++c)
-    ASSERT_EQ(isUnicodeSpace(c), space[c]) << std::hex << uint32_t(c);
+    ASSERT_EQ(unicode::isUnicodeSpace(c), space[c]) << std::hex << uint32_t(c);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace layout;
+
 TEST(WindowLayout, ClientSizeScalesWithDpiDroppingRemainders) {
   struct {
     int dpi;
@@ -15,23 +17,23 @@ TEST(WindowLayout, ClientSizeScalesWithDpiDroppingRemainders) {
       // Far beyond any screen: the products must not overflow 32 bits.
       {3000000, {29375000, 18750000}},
   };
-  for (auto& c : cases) EXPECT_EQ(scaledClientSize(c.dpi), c.want) << c.dpi;
+  for (auto& c : cases) EXPECT_EQ(layout::scaledClientSize(c.dpi), c.want) << c.dpi;
 }
 
 TEST(WindowLayout, CentredOriginRoundsHalvesDown) {
-  EXPECT_EQ(centredOrigin(1920, 1080, {956, 639}), (windowOrigin{482, 220}));
-  EXPECT_EQ(centredOrigin(1281, 1025, {940, 600}), (windowOrigin{170, 212}));
+  EXPECT_EQ(layout::centredOrigin(1920, 1080, {956, 639}), (layout::windowOrigin{482, 220}));
+  EXPECT_EQ(layout::centredOrigin(1281, 1025, {940, 600}), (layout::windowOrigin{170, 212}));
   // A window larger than the screen: the corner goes off the screen, rounded towards minus
   // infinity like the odd positive case.
-  EXPECT_EQ(centredOrigin(800, 600, {941, 601}), (windowOrigin{-71, -1}));
+  EXPECT_EQ(layout::centredOrigin(800, 600, {941, 601}), (layout::windowOrigin{-71, -1}));
 }
 
 TEST(WindowLayout, BrowserDataDirFallsBackIntoSettingsFolder) {
   EXPECT_EQ(
-      browserDataDir("C:\\Users\\an\\AppData\\Local", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
+      layout::browserDataDir("C:\\Users\\an\\AppData\\Local", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
       "C:\\Users\\an\\AppData\\Local\\Quellmar\\WebView2");
   // Empty LOCALAPPDATA: settings folder, then the product folder a second time.
-  EXPECT_EQ(browserDataDir("", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
+  EXPECT_EQ(layout::browserDataDir("", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
             "C:\\Users\\an\\AppData\\Roaming\\Quellmar\\Quellmar\\WebView2");
-  EXPECT_EQ(browserDataDir("D:\\", "x"), "D:\\Quellmar\\WebView2");  // no doubled separator
+  EXPECT_EQ(layout::browserDataDir("D:\\", "x"), "D:\\Quellmar\\WebView2");  // no doubled separator
 }

@@ -14,6 +14,9 @@
 #include "game_server.h"
 #include "http.h"
 
+using namespace server;
+using namespace http;
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -65,19 +68,19 @@ TEST(HttpTransport, StatusAndLoginAgainstTheGameServer) {
   o.online = 17;
   o.assetsPath = "/files";
   running s(o);
-  auto http = makeHttpClient();
-  auto info = fetchStatus(http.get(), "http://" + s.address() + "/ignored?x#y");
+  auto http = http::makeClient();
+  auto info = server::fetchStatus(http.get(), "http://" + s.address() + "/ignored?x#y");
   ASSERT_TRUE(info.value) << info.err->text();
   EXPECT_EQ(info.value->Server, s.address());
   EXPECT_EQ(info.value->Online, 17);
   EXPECT_EQ(info.value->AssetsPath, "/files/");
   EXPECT_EQ(info.value->Name, "Quellmar (dev)");
 
-  auto grant = apiLogin(http.get(), "đức_an", "mật khẩu", *info.value);
+  auto grant = server::apiLogin(http.get(), "đức_an", "mật khẩu", *info.value);
   ASSERT_TRUE(grant.value) << grant.err->text();
   EXPECT_EQ(grant.value->username, "Đức_An");
   EXPECT_FALSE(grant.value->token.empty());
-  auto wrong = apiLogin(http.get(), "đức_an", "sai", *info.value);
+  auto wrong = server::apiLogin(http.get(), "đức_an", "sai", *info.value);
   ASSERT_TRUE(wrong.err);
   EXPECT_EQ(wrong.err->text(), "Sai tài khoản hoặc mật khẩu.");
 
@@ -99,11 +102,11 @@ TEST(HttpTransport, MaintenanceRefusesLogins) {
   devServerOptions o = options();
   o.state = "maintenance";
   running s(o);
-  auto http = makeHttpClient();
-  auto info = fetchStatus(http.get(), s.address());
+  auto http = http::makeClient();
+  auto info = server::fetchStatus(http.get(), s.address());
   ASSERT_TRUE(info.value);
   EXPECT_EQ(info.value->State, "maintenance");
-  auto g = apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
+  auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
   EXPECT_EQ(g.err->text(), "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau.");
 }
 
@@ -125,12 +128,12 @@ TEST(HttpTransport, StatusFailuresFromARealServer) {
       {{.reset = true}, "Không kết nối được máy chủ %s. Kiểm tra địa chỉ máy chủ và kết nối mạng."},
       {{.body = "null"}, ""},
   };
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   for (const row& r : rows) {
     devServerOptions o = options();
     o.status = r.m;
     running s(o);
-    auto info = fetchStatus(http.get(), s.address());
+    auto info = server::fetchStatus(http.get(), s.address());
     std::string want = r.message;
     if (auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, s.address());
     if (want.empty()) {
@@ -160,14 +163,14 @@ TEST(HttpTransport, LoginFailuresFromARealServer) {
        "Máy chủ trả lỗi HTTP 502 khi đăng nhập."},
       {{.reset = true}, "Không kết nối được máy chủ %s. Kiểm tra địa chỉ máy chủ và kết nối mạng."},
   };
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   for (const row& r : rows) {
     devServerOptions o = options();
     o.login = r.m;
     running s(o);
-    auto info = fetchStatus(http.get(), s.address());
+    auto info = server::fetchStatus(http.get(), s.address());
     ASSERT_TRUE(info.value);
-    auto g = apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
+    auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
     std::string want = r.message;
     if (auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, s.address());
     ASSERT_TRUE(g.err) << want;
@@ -181,14 +184,14 @@ TEST(HttpTransport, RedirectIsTheAnswer) {
   o.status.redirect = target.url("/web/status");
   o.login.redirect = target.url("/api/login");
   running s(o);
-  auto http = makeHttpClient();
-  auto info = fetchStatus(http.get(), s.address());
+  auto http = http::makeClient();
+  auto info = server::fetchStatus(http.get(), s.address());
   EXPECT_EQ(info.err->text(),
             "Địa chỉ " + s.address() + " không phải máy chủ Quellmar (HTTP 302).");
   serverInfo direct;
   direct.Server = s.address();
   direct.Base = "http://" + s.address();
-  auto g = apiLogin(http.get(), "Đức_An", "mật khẩu", direct);
+  auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", direct);
   EXPECT_EQ(g.err->text(), "Máy chủ trả lỗi HTTP 302 khi đăng nhập.");
   // The password went to the address it was meant for and nowhere else.
   EXPECT_TRUE(target.server.requests().empty());
@@ -211,13 +214,13 @@ TEST(HttpTransport, BodiesAreReadUpTo64KiB) {
     o.status.body = r.body;
     o.status.padTo = r.padTo;
     running s(o);
-    auto http = makeHttpClient();
+    auto http = http::makeClient();
     auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
     ASSERT_TRUE(res.value);
     EXPECT_EQ(res.value->status, 200);
-    EXPECT_EQ(res.value->body.size(), kHttpBodyLimit);
-    EXPECT_EQ(res.value->body, (r.body + std::string(r.padTo, ' ')).substr(0, kHttpBodyLimit));
-    auto info = fetchStatus(http.get(), s.address());
+    EXPECT_EQ(res.value->body.size(), http::kBodyLimit);
+    EXPECT_EQ(res.value->body, (r.body + std::string(r.padTo, ' ')).substr(0, http::kBodyLimit));
+    auto info = server::fetchStatus(http.get(), s.address());
     EXPECT_EQ(bool(info.value), r.decodes);
     if (!r.decodes) {
       EXPECT_EQ(info.err->text(),
@@ -234,7 +237,7 @@ TEST(HttpTransport, NoAnswerIsNoConnection) {
   slow.status.delayMs = 5000;
   running d(slow);
   int closed = closedPort();
-  auto http = makeHttpClient(milliseconds(1000));
+  auto http = http::makeClient(milliseconds(1000));
   struct row {
     int port;
     milliseconds atMost;
@@ -242,7 +245,7 @@ TEST(HttpTransport, NoAnswerIsNoConnection) {
   for (row w : {row{r.port, milliseconds(900)}, row{closed, milliseconds(900)},
                 row{d.port, milliseconds(2500)}}) {
     auto t0 = steady_clock::now();
-    auto info = fetchStatus(http.get(), "127.0.0.1:" + std::to_string(w.port));
+    auto info = server::fetchStatus(http.get(), "127.0.0.1:" + std::to_string(w.port));
     auto took = steady_clock::now() - t0;
     ASSERT_TRUE(info.err);
     EXPECT_EQ(info.err->text(), noConnection(w.port));
@@ -257,7 +260,7 @@ TEST(HttpTransport, TrickledBodyEndsAtTheDeadline) {
   o.status.body = std::string(40, 'x');
   o.status.trickleMs = 1000;
   running s(o);
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   auto t0 = steady_clock::now();
   auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
   auto took = steady_clock::now() - t0;
@@ -271,13 +274,13 @@ TEST(HttpTransport, TrickledBodyEndsAtTheDeadline) {
 
 TEST(HttpTransport, ConcurrencyOfManyExchanges) {
   running s(options());
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   std::vector<std::thread> threads;
   std::vector<int> ok(8, 0);
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
       for (int k = 0; k < 5; ++k) {
-        auto info = fetchStatus(http.get(), s.address());
+        auto info = server::fetchStatus(http.get(), s.address());
         if (info.value && info.value->GamePort == 7210) ++ok[i];
       }
     });
@@ -287,9 +290,9 @@ TEST(HttpTransport, ConcurrencyOfManyExchanges) {
 
 TEST(GameServerTool, GameFilesNeedAToken) {
   running s(options());
-  auto http = makeHttpClient();
-  auto info = fetchStatus(http.get(), s.address());
-  auto g = apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
+  auto http = http::makeClient();
+  auto info = server::fetchStatus(http.get(), s.address());
+  auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
   ASSERT_TRUE(g.value);
   std::string base = info.value->Base + info.value->AssetsPath + "k/";
   auto file = http->exchange({"GET", base + g.value->token + "/Game/Client.swf", "", ""});

@@ -17,6 +17,9 @@
 #include "freed_memory.h"
 #include "game_server.h"
 
+using namespace http;
+using namespace server;
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -138,7 +141,7 @@ bool hasHeader(const std::string& req, const std::string& name) {
 
 TEST(WinHttpTransport, HeadersSentAndCookiesIgnored) {
   scriptedServer s({answer(200, "Set-Cookie: sid=1; Path=/\r\n", R"({"ok":true,"token":"T"})")});
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   serverInfo info;
   info.Server = s.address();
   info.Base = "http://" + s.address();
@@ -166,8 +169,8 @@ TEST(WinHttpTransport, HeadersSentAndCookiesIgnored) {
 TEST(WinHttpTransport, RequestBodyIsWipedOnceSent) {
   const std::string secret = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
   scriptedServer s({answer(200, "", "{}")});
-  auto http = makeHttpClient();
-  const httpRequest req{"POST", s.url("/api/login"), R"({"password":")" + secret + R"("})",
+  auto http = http::makeClient();
+  const http::request req{"POST", s.url("/api/login"), R"({"password":")" + secret + R"("})",
                         "application/json; charset=utf-8"};
   freedMemory::watch(secret);
   auto r = http->exchange(req);
@@ -180,7 +183,7 @@ TEST(WinHttpTransport, RequestBodyIsWipedOnceSent) {
 
 TEST(WinHttpTransport, RedirectIsTheAnswer) {
   scriptedServer s({answer(302, "Location: /elsewhere\r\n", "")});
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   auto info = fetchStatus(http.get(), s.address());
   ASSERT_TRUE(info.err);
   EXPECT_EQ(info.err->text(),
@@ -191,15 +194,15 @@ TEST(WinHttpTransport, RedirectIsTheAnswer) {
 TEST(WinHttpTransport, BodyIsReadUpTo64KiB) {
   std::string body = R"({"online":9})" + std::string(200000, ' ');
   scriptedServer s({answer(200, "", body)});
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
   ASSERT_TRUE(res.value);
   EXPECT_EQ(res.value->status, 200);
-  EXPECT_EQ(res.value->body, body.substr(0, kHttpBodyLimit));
+  EXPECT_EQ(res.value->body, body.substr(0, http::kBodyLimit));
 }
 
 TEST(WinHttpTransport, NoAnswerIsAnError) {
-  auto http = makeHttpClient(milliseconds(1500));
+  auto http = http::makeClient(milliseconds(1500));
   {
     scriptedServer reset({"", 0, 0, true});
     auto info = fetchStatus(http.get(), reset.address());
@@ -228,7 +231,7 @@ TEST(WinHttpTransport, NoAnswerIsAnError) {
 // A body trickled one byte a second ends at the 12-second deadline with the bytes read so far.
 TEST(WinHttpTransport, TrickledBodyEndsAtTheDeadline) {
   scriptedServer s({answer(200, "", std::string(40, 'x')), 0, 1000});
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   auto t0 = steady_clock::now();
   auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
   auto took = steady_clock::now() - t0;
@@ -242,7 +245,7 @@ TEST(WinHttpTransport, TrickledBodyEndsAtTheDeadline) {
 
 TEST(WinHttpTransport, ConcurrencyOfExchanges) {
   scriptedServer s({answer(200, "", R"({"online":3})")});
-  auto http = makeHttpClient();
+  auto http = http::makeClient();
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};
   for (int i = 0; i < 6; ++i)

@@ -1,4 +1,4 @@
-// An httpClient that answers from a table by path and records every request it was given.
+// An http::client that answers from a table by path and records every request it was given.
 #pragma once
 
 #include <map>
@@ -8,36 +8,36 @@
 
 #include "http.h"
 
-class fakeHttp : public httpClient {
+class fakeHttp : public http::client {
  public:
   // The answer for a path ("/web/status"); a path without one gets a transport failure.
   void answer(const std::string& path, int status, std::string body) {
     std::lock_guard lock(mu_);
-    answers_[path] = outcome<httpResponse>::ok({status, std::move(body)});
+    answers_[path] = outcome<http::response>::ok({status, std::move(body)});
   }
   void fail(const std::string& path) {
     std::lock_guard lock(mu_);
     answers_.erase(path);
   }
 
-  outcome<httpResponse> exchange(const httpRequest& req) override {
+  outcome<http::response> exchange(const http::request& req) override {
     std::lock_guard lock(mu_);
     requests_.push_back(req);
     auto scheme = req.url.find("://");
     auto slash = req.url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     std::string path = slash == std::string::npos ? "/" : req.url.substr(slash);
     auto it = answers_.find(path);
-    if (it == answers_.end()) return outcome<httpResponse>::fail(error::other("refused"));
+    if (it == answers_.end()) return outcome<http::response>::fail(error::other("refused"));
     return it->second;
   }
 
-  std::vector<httpRequest> requests() {
+  std::vector<http::request> requests() {
     std::lock_guard lock(mu_);
     return requests_;
   }
 
  private:
   std::mutex mu_;
-  std::map<std::string, outcome<httpResponse>> answers_;
-  std::vector<httpRequest> requests_;
+  std::map<std::string, outcome<http::response>> answers_;
+  std::vector<http::request> requests_;
 };

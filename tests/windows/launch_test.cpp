@@ -23,6 +23,8 @@
 #include "wine_path.h"
 #include "test_env.h"
 
+using namespace commands;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -23,6 +23,9 @@
 #include "window_layout.h"
 #include "wine_path.h"
 
+using namespace page;
+using namespace layout;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

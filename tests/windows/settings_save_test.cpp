@@ -10,6 +10,8 @@
 #include "strconv.h"
 #include "test_env.h"
 
+using namespace settings;
+
 namespace {
 
 // A reader without delete sharing, as another launcher starting up or a virus scanner has it,
