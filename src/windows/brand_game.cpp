@@ -3,9 +3,9 @@
 #include <objbase.h>
 
 #include "game_windows.h"
-#include "scoped_handle.h"
 #include "strconv.h"
 #include "taskbar_identity.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ std::chrono::steady_clock::time_point win32Windows::now() {
 }
 
 void brandGame(DWORD pid) {
-  scopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  kernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
   if (!process) return;
   // Already done at start-up on this thread; repeated here because the property store needs it.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

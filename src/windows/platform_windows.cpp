@@ -9,8 +9,8 @@
 
 #include "platform.h"
 #include "module_path.h"
-#include "scoped_handle.h"
 #include "strconv.h"
+#include "unique_handle.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ std::string envVar(const char* key) {
 std::string userConfigDir() { return envVar("APPDATA"); }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
-  scopedHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
+  kernelHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::nullopt;
@@ -73,7 +73,7 @@ bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
 
 bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
   const std::wstring wpath = widen(path);
-  scopedHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  kernelHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return false;
   if (writeAllAndFlush(f.get(), bytes)) return true;
@@ -114,7 +114,7 @@ std::wstring withoutVerbatimPrefix(std::wstring p) {
 std::string appExecutable() {
   std::wstring path = modulePath();
   if (path.empty()) return {};
-  scopedHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  kernelHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f) return narrow(path);
   DWORD n = GetFinalPathNameByHandleW(f.get(), nullptr, 0, FILE_NAME_NORMALIZED);
@@ -139,10 +139,11 @@ unsigned __stdcall runTask(void* arg) {
 // crashed a new thread at its start or made detach throw.
 bool startTask(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  uintptr_t thread = _beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr);
-  if (thread == 0) return false;
+  // Nobody waits for the thread, so its handle is closed on return.
+  kernelHandle thread(
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr)));
+  if (!thread) return false;
   owned.release();
-  CloseHandle(reinterpret_cast<HANDLE>(thread));
   return true;
 }
 

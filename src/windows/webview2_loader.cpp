@@ -1,7 +1,7 @@
 #include "webview2_loader.h"
 
-#include "com_ptr.h"
 #include "module_path.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -55,21 +55,21 @@ const loaderDll& besideExe() {
 
 std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wchar_t* value) {
   // The EdgeUpdate keys live in the 32-bit view of the registry on 64-bit Windows.
-  HKEY k;
-  if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS)
+  regKey k;
+  if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_32KEY, k.put()) != ERROR_SUCCESS)
     return std::nullopt;
   std::wstring out;
   DWORD type = 0, bytes = 0;
-  LONG r = RegQueryValueExW(k, value, nullptr, &type, nullptr, &bytes);
+  LONG r = RegQueryValueExW(k.get(), value, nullptr, &type, nullptr, &bytes);
   if (r == ERROR_SUCCESS && type == REG_SZ && bytes > 0) {
     out.resize(bytes / sizeof(wchar_t) + 1);
     DWORD size = static_cast<DWORD>(out.size() * sizeof(wchar_t));
-    r = RegQueryValueExW(k, value, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
+    r = RegQueryValueExW(k.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(out.data()),
+                         &size);
     // The stored text need not end in a zero; cut at the first one or at what was read.
     out.resize(r == ERROR_SUCCESS ? size / sizeof(wchar_t) : 0);
     out.resize(wcsnlen(out.c_str(), out.size()));
   }
-  RegCloseKey(k);
   if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   return out;
 }
@@ -92,9 +92,9 @@ std::optional<std::wstring> webview2Version() {
     auto fn = exportOf<wv2::GetAvailableBrowserVersionStringFn>(
         dll.module, "GetAvailableCoreWebView2BrowserVersionString");
     if (!fn) return std::nullopt;
-    coString version;
+    coTaskString version;
     if (FAILED(fn(nullptr, version.put()))) return std::nullopt;
-    return std::wstring(version.get());
+    return std::wstring(orEmpty(version));
   }
   return registeredVersion();
 }

@@ -20,10 +20,10 @@
 #include "brand_game.h"
 #include "dyn_calls.h"
 #include "game_windows.h"
-#include "scoped_handle.h"
 #include "start_process.h"
 #include "strconv.h"
 #include "taskbar_identity.h"
+#include "unique_handle.h"
 #include "wait_for.h"
 #include "wine_path.h"
 
@@ -82,7 +82,7 @@ class standin {
   }
   bool ended(DWORD ms = 0) { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
 
-  scopedHandle process;
+  kernelHandle process;
   DWORD pid = 0;
 };
 
@@ -441,7 +441,7 @@ class helperProcess {
   }
   ~helperProcess() { TerminateProcess(process.get(), 1); }
   bool ended(DWORD ms) { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
-  scopedHandle process;
+  kernelHandle process;
 };
 
 TEST(HelperMode, BrandsTheGameAndEndsWithIt) {

@@ -16,8 +16,8 @@
 
 #include "bridge.h"
 #include "fake_view.h"
-#include "scoped_handle.h"
 #include "strconv.h"
+#include "unique_handle.h"
 #include "wine_path.h"
 #include "test_env.h"
 
@@ -61,7 +61,7 @@ std::vector<std::string> argvOf(const std::wstring& cmd) {
 // Whether process `pid` holds a copy of the inheritable `event`: the same handle value there would
 // name this very event.
 bool inheritedBy(HANDLE event, DWORD pid) {
-  scopedHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+  kernelHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
   if (!other) throw std::runtime_error("cannot open process " + std::to_string(pid));
   HANDLE copy = nullptr;
   if (!DuplicateHandle(other.get(), event, GetCurrentProcess(), &copy, 0, FALSE,
@@ -181,7 +181,7 @@ class PlayerLaunch : public ::testing::Test {
   ~PlayerLaunch() override {
     // Players still running (deadline cases) go with the test.
     for (DWORD pid : playerPids) {
-      scopedHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+      kernelHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
       if (p) {
         TerminateProcess(p.get(), 0);
         WaitForSingleObject(p.get(), 5000);
@@ -324,7 +324,7 @@ TEST_F(PlayerLaunch, LogHeldByAnotherProgramIsNeitherWrittenNorQuoted) {
   writeAll(logPath(), "earlier run\n");
   // Open for reading with no one else allowed to write: the launcher cannot empty the log, yet
   // could still read the earlier lines.
-  scopedHandle held(CreateFileW(widen(logPath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  kernelHandle held(CreateFileW(widen(logPath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held);
   auto res = run("out lost; exit 4");
@@ -353,7 +353,7 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   ops.startHelper = [&](playerProcess& player) {
     const DWORD pid = player.pid();
     playerPids.push_back(pid);
-    scopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    kernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
     scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
@@ -380,7 +380,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   std::shared_ptr<playerProcess> player = std::move(*started.value);
   const DWORD pid = player->pid();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const fs::path helperArgs = dir.path() / "helper.json";
   {
@@ -398,7 +398,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   EXPECT_FALSE(inheritedBy(event.get(), helperPid));
 
   auto exitCodeById = [pid]() -> std::optional<DWORD> {
-    scopedHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    kernelHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     DWORD code = 0;
     if (!p || !GetExitCodeProcess(p.get(), &code)) return std::nullopt;
     return code;
@@ -418,7 +418,7 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   // An inheritable event of the launcher: if the player had it, the same value
   // there would name this very event.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
   ops.startHelper = [&](playerProcess& started) {
@@ -455,7 +455,7 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   EXPECT_LT(clock_::now() - answered, 2500ms);
 
   ASSERT_EQ(playerPids.size(), 1u);
-  scopedHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  kernelHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
   ASSERT_TRUE(player);
   EXPECT_EQ(WaitForSingleObject(player.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
