@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "com_ptr.h"
 #include "dyn_calls.h"
 #include "strconv.h"
 
@@ -47,13 +48,13 @@ void writeAppID(IPropertyStore* store, const std::string& exePath) {
     store->SetValue(p.key, value);  // the store keeps its own copy
   }
   store->Commit();
-  store->Release();
 }
 
 void setWindowAppID(HWND w, const std::string& exePath) {
   auto getStore = dyn::SHGetPropertyStoreForWindow();
   if (!getStore) return;
-  IPropertyStore* store = nullptr;
-  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(&store)) != S_OK || !store) return;
-  writeAppID(store, exePath);
+  comPtr<IPropertyStore> store;
+  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(store.put())) != S_OK || !store)
+    return;
+  writeAppID(store.get(), exePath);
 }
