@@ -1,16 +1,10 @@
 #include "webview2_loader.h"
 
+#include "dyn_calls.h"
 #include "module_path.h"
 #include "unique_handle.h"
 
 namespace {
-
-// GetProcAddress gives a generic function pointer; the step through void(*)() says the cast to
-// the export's real type is meant.
-template <typename Fn>
-Fn exportOf(HMODULE m, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
-}
 
 // The Evergreen runtime's stable channel, as EdgeUpdate registers it.
 constexpr const wchar_t* kClientsKey =
@@ -89,7 +83,7 @@ std::optional<std::wstring> webview2Version() {
   const loaderDll& dll = besideExe();
   if (dll.present) {
     if (!dll.module) return std::nullopt;
-    auto fn = exportOf<wv2::GetAvailableBrowserVersionStringFn>(
+    auto fn = dyn::exportOf<wv2::GetAvailableBrowserVersionStringFn>(
         dll.module, "GetAvailableCoreWebView2BrowserVersionString");
     if (!fn) return std::nullopt;
     coTaskString version;
@@ -105,7 +99,7 @@ HRESULT createWebView2Environment(
   const loaderDll& dll = besideExe();
   if (dll.present) {
     if (!dll.module) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    auto fn = exportOf<wv2::CreateEnvironmentWithOptionsFn>(
+    auto fn = dyn::exportOf<wv2::CreateEnvironmentWithOptionsFn>(
         dll.module, "CreateCoreWebView2EnvironmentWithOptions");
     if (!fn) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     return fn(nullptr, userDataFolder.c_str(), nullptr, handler);
@@ -119,7 +113,7 @@ HRESULT createWebView2Environment(
     std::wstring path = *folder + L"EBWebView\\" + kArch + L"\\EmbeddedBrowserWebView.dll";
     HMODULE m = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!m) continue;
-    auto fn = exportOf<wv2::CreateEnvironmentInternalFn>(
+    auto fn = dyn::exportOf<wv2::CreateEnvironmentInternalFn>(
         m, "CreateWebViewEnvironmentWithOptionsInternal");
     if (!fn) continue;
     return fn(true, 0, userDataFolder.c_str(), nullptr, handler);
