@@ -11,7 +11,7 @@ const char* name() {
 std::optional<std::string> readFile(const std::string&, std::size_t) {
   std::abort();
 }
-std::string appExecutable() {
+std::string executablePath() {
   std::abort();
 }
 }  // namespace platform

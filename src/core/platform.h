@@ -39,7 +39,7 @@ bool removeFile(const std::string& path);
 bool replaceFile(const std::string& from, const std::string& to);
 
 // The full path of the running executable, links resolved; empty when it cannot be had.
-std::string appExecutable();
+std::string executablePath();
 
 // Runs the task on a new thread that nobody waits for; false when no thread could be started.
 bool startTask(std::function<void()> task);

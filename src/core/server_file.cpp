@@ -26,7 +26,7 @@ std::string_view trimTrailingSeps(std::string_view platform, std::string_view s)
 
 // The files beside the running executable.
 std::vector<std::string> ownCandidates() {
-  return serverFileCandidates(platform::name(), platform::appExecutable());
+  return serverFileCandidates(platform::name(), platform::executablePath());
 }
 
 bool endsWithNoCase(std::string_view s, std::string_view lowerSuffix) {

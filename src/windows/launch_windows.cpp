@@ -7,7 +7,6 @@
 #include "config.h"
 #include "game_windows.h"
 #include "platform.h"
-#include "module_path.h"
 #include "server_file.h"
 #include "strconv.h"
 #include "system_dpi.h"
@@ -102,7 +101,7 @@ workAreaInfo workArea() {
 }
 
 std::string exeDir() {
-  std::string exe = platform::appExecutable();
+  std::string exe = platform::executablePath();
   return exe.empty() ? "." : pathParent("windows", exe);
 }
 
@@ -247,7 +246,7 @@ void startHelperProgram(const std::wstring& program, playerProcess& player) {
 }
 
 void watchGame(playerProcess& player) {
-  std::wstring self = modulePath();
+  std::wstring self = widen(platform::executablePath());
   if (!self.empty()) startHelperProgram(self, player);
 }
 

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "platform.h"
-#include "module_path.h"
 #include "strconv.h"
 #include "unique_handle.h"
 
@@ -103,6 +102,22 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The path the system started the executable from, links not resolved; empty on failure.
+std::wstring modulePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    // Cut short: a larger buffer, up to the longest path Windows has.
+    if (buf.size() >= 32768) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
 // "\\?\C:\x" -> "C:\x", "\\?\UNC\host\share" -> "\\host\share".
 std::wstring withoutVerbatimPrefix(std::wstring p) {
   if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + p.substr(7);
@@ -111,11 +126,13 @@ std::wstring withoutVerbatimPrefix(std::wstring p) {
 }
 }  // namespace
 
-std::string appExecutable() {
+// The path the system gives when the link cannot be followed.
+std::string executablePath() {
   std::wstring path = modulePath();
   if (path.empty()) return {};
-  kernelHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  kernelHandle f(CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f) return narrow(path);
   DWORD n = GetFinalPathNameByHandleW(f.get(), nullptr, 0, FILE_NAME_NORMALIZED);
   if (n == 0) return narrow(path);

@@ -1,7 +1,8 @@
 #include "webview2_loader.h"
 
 #include "dyn_calls.h"
-#include "module_path.h"
+#include "platform.h"
+#include "strconv.h"
 #include "unique_handle.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr const wchar_t* kArch = L"x64";
 constexpr const wchar_t* kArch = L"x86";
 #endif
 
-std::wstring exeFolder() {
-  std::wstring path = modulePath();
-  auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 // The loader DLL beside the executable, loaded by its full path so that no search order is
 // involved; null when there is none or it cannot be loaded.
 struct loaderDll {
@@ -36,9 +31,10 @@ struct loaderDll {
 const loaderDll& besideExe() {
   static const loaderDll dll = [] {
     loaderDll d;
-    std::wstring folder = exeFolder();
-    if (folder.empty()) return d;
-    std::wstring path = folder + L"WebView2Loader.dll";
+    std::wstring exe = widen(platform::executablePath());
+    auto slash = exe.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return d;
+    std::wstring path = exe.substr(0, slash + 1) + L"WebView2Loader.dll";
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return d;
     d.present = true;
     d.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
