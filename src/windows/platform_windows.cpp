@@ -2,11 +2,12 @@
 #include <windows.h>
 #include <process.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
-#include <system_error>
+#include <vector>
 
+#include "folder_chain.h"
 #include "platform.h"
 #include "strconv.h"
 #include "unique_handle.h"
@@ -48,11 +49,27 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
   return data;
 }
 
+namespace {
+bool isDirectory(const std::wstring& path) {
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
 bool makeDirs(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p(widen(path));
-  std::filesystem::create_directories(p, ec);
-  return std::filesystem::is_directory(p, ec);
+  const std::wstring wpath = widen(path);
+  if (wpath.empty()) return false;
+  std::vector<std::wstring> chain = folderChain(wpath);
+  if (chain.empty()) return isDirectory(wpath);  // a root only
+  // Created one level at a time below the nearest one that exists. A file in the way makes the
+  // next level fail; another process creating the same folder meanwhile does not.
+  std::size_t next = chain.size();
+  while (next > 0 && GetFileAttributesW(chain[next - 1].c_str()) == INVALID_FILE_ATTRIBUTES)
+    --next;
+  for (; next < chain.size(); ++next)
+    if (!CreateDirectoryW(chain[next].c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  return isDirectory(chain.back());
 }
 
 unsigned long processId() { return GetCurrentProcessId(); }
