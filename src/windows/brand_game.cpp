@@ -3,26 +3,16 @@
 #include <objbase.h>
 
 #include "game_windows.h"
-#include "scoped_handle.h"
+#include "platform.h"
+#include "product.h"
 #include "strconv.h"
 #include "taskbar_identity.h"
+#include "unique_handle.h"
 
 namespace {
 
 HWND hwnd(windowId w) {
   return reinterpret_cast<HWND>(w);
-}
-
-// The executable's path as the system reports it, links not resolved; empty on failure.
-std::string launcherPath() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
-    if (n == 0) return {};
-    if (n < buf.size()) return narrow(std::wstring_view(buf.data(), n));
-    if (buf.size() >= 32768) return {};
-    buf.resize(buf.size() * 2);
-  }
 }
 
 // Icon resource 1 of the executable, square, at the size of a system metric.
@@ -33,7 +23,7 @@ HICON loadIcon(int metric) {
   return static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
 }
 
-constexpr const wchar_t* wideTitle = L"Quellmar";
+constexpr const wchar_t* wideTitle = QLM_WIDE(QLM_PRODUCT_NAME);
 
 std::optional<iconId> iconOf(HICON h) {
   if (!h) return std::nullopt;
@@ -120,11 +110,11 @@ std::chrono::steady_clock::time_point win32Windows::now() {
 }
 
 void brandGame(DWORD pid) {
-  scopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  kernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
   if (!process) return;
   // Already done at start-up on this thread; repeated here because the property store needs it.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  win32Windows ws(process.get(), pid, launcherPath());
+  win32Windows ws(process.get(), pid, platform::executablePath());
   // Loaded once for the whole run; the same handles are compared with what each window holds.
   brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
   runBranding(ws, icons);

@@ -5,7 +5,6 @@
 // after windows.h, which it needs
 #include <unknwn.h>
 
-#include <cwchar>
 #include <utility>
 
 template <typename T>
@@ -47,27 +46,4 @@ class comPtr {
 
  private:
   T* p_ = nullptr;
-};
-
-// A CoTaskMem string handed out by a COM method, freed on scope exit.
-class coString {
- public:
-  coString() = default;
-  coString(const coString&) = delete;
-  coString& operator=(const coString&) = delete;
-  ~coString() { CoTaskMemFree(s_); }
-  wchar_t** put() {
-    CoTaskMemFree(s_);
-    s_ = nullptr;
-    return &s_;
-  }
-  const wchar_t* get() const { return s_ ? s_ : L""; }
-  bool null() const { return s_ == nullptr; }
-  // Zeroes the text before it is freed, for texts that may hold a secret.
-  void wipe() {
-    if (s_) SecureZeroMemory(s_, wcslen(s_) * sizeof(wchar_t));
-  }
-
- private:
-  wchar_t* s_ = nullptr;
 };

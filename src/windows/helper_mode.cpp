@@ -10,15 +10,15 @@
 #include "brand_game.h"
 #include "process_mode.h"
 #include "strconv.h"
+#include "unique_handle.h"
 
 namespace {
 std::vector<std::string> argumentList() {
   std::vector<std::string> args;
   int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  localPtr<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
   if (!argv) return args;
-  for (int i = 0; i < argc; ++i) args.push_back(narrow(argv[i]));
-  LocalFree(argv);
+  for (int i = 0; i < argc; ++i) args.push_back(narrow(argv.get()[i]));
   return args;
 }
 }  // namespace

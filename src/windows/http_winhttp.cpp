@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "strconv.h"
+#include "unique_handle.h"
 #include "wipe.h"
 
 namespace {
@@ -75,19 +76,16 @@ class winhttpClient : public httpClient {
   explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {
     // No agent name: the launcher sends no User-Agent of its own. The automatic proxy setting
     // (Windows 8.1 and later) follows the system's proxy configuration.
-    session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                           WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!session_)
-      session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+      session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!session_) return;
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(session_, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    WinHttpSetOption(session_.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
     int ms = static_cast<int>(deadline_.count());
-    WinHttpSetTimeouts(session_, ms, ms, ms, ms);
-  }
-  ~winhttpClient() override {
-    if (session_) WinHttpCloseHandle(session_);
+    WinHttpSetTimeouts(session_.get(), ms, ms, ms, ms);
   }
 
   outcome<httpResponse> exchange(const httpRequest& req) override {
@@ -111,32 +109,28 @@ class winhttpClient : public httpClient {
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
 
-    HINTERNET connect = WinHttpConnect(session_, host.c_str(), parts.nPort, 0);
+    httpHandle connect(WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
     if (!connect) return fail("WinHttpConnect", GetLastError());
-    HINTERNET request =
-        WinHttpOpenRequest(connect, widen(req.method).c_str(), path.c_str(), nullptr,
-                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
-    if (!request) {
-      DWORD code = GetLastError();
-      WinHttpCloseHandle(connect);
-      return fail("WinHttpOpenRequest", code);
-    }
+    httpHandle request(WinHttpOpenRequest(connect.get(), widen(req.method).c_str(), path.c_str(),
+                                          nullptr, WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
+    if (!request) return fail("WinHttpOpenRequest", GetLastError());
 
     auto* st = new exchangeState;
     st->body = req.body;
     DWORD noCookies = WINHTTP_DISABLE_COOKIES;
-    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof noCookies);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof noCookies);
     DWORD_PTR ctx = reinterpret_cast<DWORD_PTR>(st);
-    WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &ctx, sizeof ctx);
-    WinHttpSetStatusCallback(request, onStatus,
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &ctx, sizeof ctx);
+    WinHttpSetStatusCallback(request.get(), onStatus,
                              WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                              0);
 
-    outcome<httpResponse> out = run(req, request, st, end);
+    outcome<httpResponse> out = run(req, request.get(), st, end);
 
     // Closing cancels pending work; WinHTTP's last notice about the handle may come later.
-    WinHttpCloseHandle(request);
-    WinHttpCloseHandle(connect);
+    request.reset();
+    connect.reset();
     release(st);
     return out;
   }
@@ -216,7 +210,7 @@ class winhttpClient : public httpClient {
   }
 
   std::chrono::milliseconds deadline_;
-  HINTERNET session_ = nullptr;
+  httpHandle session_;
 };
 
 }  // namespace

@@ -5,23 +5,21 @@
 
 #include "config.h"
 #include "game_windows.h"
-#include "module_path.h"
 #include "paths.h"
 #include "platform.h"
-#include "scoped_handle.h"
 #include "strconv.h"
 #include "system_dpi.h"
+#include "unique_handle.h"
 
 namespace {
 
 // The system's text for an error code, with the code itself.
 std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
+  localPtr<wchar_t*> text;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring msg(text ? text : L"", n);
-  if (text) LocalFree(text);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(text.put()), 0, nullptr);
+  std::wstring msg(text ? text.get() : L"", n);
   while (!msg.empty() &&
          (msg.back() == L'\n' || msg.back() == L'\r' || msg.back() == L' ' || msg.back() == L'.'))
     msg.pop_back();
@@ -31,7 +29,7 @@ std::string systemMessage(DWORD code) {
 
 class windowsPlayer : public playerProcess {
  public:
-  windowsPlayer(scopedHandle process, DWORD pid, bool logged)
+  windowsPlayer(kernelHandle process, DWORD pid, bool logged)
       : process_(std::move(process)), pid_(pid), logged_(logged) {}
 
   uint32_t pid() const override { return pid_; }
@@ -51,7 +49,7 @@ class windowsPlayer : public playerProcess {
   HANDLE handle() const { return process_.get(); }
 
  private:
-  scopedHandle process_;  // held until the wait ends, so the id cannot pass to
+  kernelHandle process_;  // held until the wait ends, so the id cannot pass to
                           // another process
   DWORD pid_;
   bool logged_;
@@ -164,13 +162,13 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   // Shared for writing and deleting: a second launch must be able to empty the
   // log while the player of an earlier launch still writes into it.
-  scopedHandle logFile(CreateFileW(widen(log).c_str(), GENERIC_READ | GENERIC_WRITE,
+  kernelHandle logFile(CreateFileW(widen(log).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Emptied through the handle rather than by CREATE_ALWAYS, which refuses
   // hidden files.
   if (logFile && !SetEndOfFile(logFile.get())) logFile.reset();
-  scopedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+  kernelHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                nullptr));
 
@@ -209,10 +207,10 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
   if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles, flags,
                       nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
-  CloseHandle(pi.hThread);
-  // The log and NUL handles close here; the player writes through its own
-  // copies.
-  return result::ok(std::make_shared<windowsPlayer>(scopedHandle(pi.hProcess), pi.dwProcessId,
+  kernelHandle thread(pi.hThread);
+  // The thread, log and NUL handles close here; the player writes through its
+  // own copies.
+  return result::ok(std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
                                                     static_cast<bool>(logFile)));
 }
 
@@ -229,7 +227,7 @@ void startHelperProgram(const std::wstring& program, playerProcess& player) {
   if (!DuplicateHandle(GetCurrentProcess(), started->handle(), GetCurrentProcess(), &copy,
                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
     return;
-  scopedHandle held(copy);  // the helper has its own once started
+  kernelHandle held(copy);  // the helper has its own once started
   handleListAttribute attrs({held.get()});
   // Without the list every inheritable handle of the launcher would pass to the helper.
   if (!attrs.get()) return;
@@ -241,12 +239,12 @@ void startHelperProgram(const std::wstring& program, playerProcess& player) {
                       CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                       &si.StartupInfo, &pi))
     return;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // The helper is let go: both handles close here.
+  kernelHandle thread(pi.hThread), process(pi.hProcess);
 }
 
 void startBrandingHelper(playerProcess& player) {
-  std::wstring self = modulePath();
+  std::wstring self = widen(platform::executablePath());
   if (!self.empty()) startHelperProgram(self, player);
 }
 

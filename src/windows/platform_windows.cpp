@@ -2,15 +2,15 @@
 #include <windows.h>
 #include <process.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
-#include <system_error>
+#include <vector>
 
+#include "folder_chain.h"
 #include "platform.h"
-#include "module_path.h"
-#include "scoped_handle.h"
 #include "strconv.h"
+#include "unique_handle.h"
 
 namespace platform {
 
@@ -32,7 +32,7 @@ std::string envVar(const char* key) {
 std::string userConfigDir() { return envVar("APPDATA"); }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
-  scopedHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
+  kernelHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::nullopt;
@@ -51,11 +51,27 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
   return data;
 }
 
+namespace {
+bool isDirectory(const std::wstring& path) {
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
 bool makeDirs(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p(widen(path));
-  std::filesystem::create_directories(p, ec);
-  return std::filesystem::is_directory(p, ec);
+  const std::wstring wpath = widen(path);
+  if (wpath.empty()) return false;
+  std::vector<std::wstring> chain = folderChain(wpath);
+  if (chain.empty()) return isDirectory(wpath);  // a root only
+  // Created one level at a time below the nearest one that exists. A file in the way makes the
+  // next level fail; another process creating the same folder meanwhile does not.
+  std::size_t next = chain.size();
+  while (next > 0 && GetFileAttributesW(chain[next - 1].c_str()) == INVALID_FILE_ATTRIBUTES)
+    --next;
+  for (; next < chain.size(); ++next)
+    if (!CreateDirectoryW(chain[next].c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  return isDirectory(chain.back());
 }
 
 unsigned long processId() { return GetCurrentProcessId(); }
@@ -75,7 +91,7 @@ bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
 
 bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
   const std::wstring wpath = widen(path);
-  scopedHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  kernelHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return false;
   if (writeAllAndFlush(f.get(), bytes)) return true;
@@ -105,6 +121,22 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The path the system started the executable from, links not resolved; empty on failure.
+std::wstring modulePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    // Cut short: a larger buffer, up to the longest path Windows has.
+    if (buf.size() >= 32768) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
 // "\\?\C:\x" -> "C:\x", "\\?\UNC\host\share" -> "\\host\share".
 std::wstring withoutVerbatimPrefix(std::wstring p) {
   if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + p.substr(7);
@@ -113,11 +145,13 @@ std::wstring withoutVerbatimPrefix(std::wstring p) {
 }
 }  // namespace
 
+// The path the system gives when the link cannot be followed.
 std::string executablePath() {
   std::wstring path = modulePath();
   if (path.empty()) return {};
-  scopedHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  kernelHandle f(CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f) return narrow(path);
   DWORD n = GetFinalPathNameByHandleW(f.get(), nullptr, 0, FILE_NAME_NORMALIZED);
   if (n == 0) return narrow(path);
@@ -141,10 +175,11 @@ unsigned __stdcall runTask(void* arg) {
 // crashed a new thread at its start or made detach throw.
 bool startTask(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  uintptr_t thread = _beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr);
-  if (thread == 0) return false;
+  // Nobody waits for the thread, so its handle is closed on return.
+  kernelHandle thread(
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr)));
+  if (!thread) return false;
   owned.release();
-  CloseHandle(reinterpret_cast<HANDLE>(thread));
   return true;
 }
 

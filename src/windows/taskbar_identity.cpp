@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "com_ptr.h"
 #include "dyn_calls.h"
+#include "product.h"
 #include "strconv.h"
 
 namespace {
@@ -32,9 +34,9 @@ std::optional<std::wstring> wideText(const std::string& text) {
 }  // namespace
 
 std::vector<appIdProperty> appIdProperties(const std::string& exePath) {
-  return {{appIdKey, wideText("Quellmar.Game")},
+  return {{appIdKey, wideText(QLM_TASKBAR_ID)},
           {relaunchCommandKey, wideText("\"" + exePath + "\"")},
-          {relaunchNameKey, wideText("Quellmar")},
+          {relaunchNameKey, wideText(QLM_PRODUCT_NAME)},
           {relaunchIconKey, wideText(exePath + ",0")}};
 }
 
@@ -47,13 +49,13 @@ void writeAppID(IPropertyStore* store, const std::string& exePath) {
     store->SetValue(p.key, value);  // the store keeps its own copy
   }
   store->Commit();
-  store->Release();
 }
 
 void setWindowAppID(HWND w, const std::string& exePath) {
   auto getStore = dyn::SHGetPropertyStoreForWindow();
   if (!getStore) return;
-  IPropertyStore* store = nullptr;
-  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(&store)) != S_OK || !store) return;
-  writeAppID(store, exePath);
+  comPtr<IPropertyStore> store;
+  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(store.put())) != S_OK || !store)
+    return;
+  writeAppID(store.get(), exePath);
 }

@@ -19,7 +19,8 @@ std::vector<appIdProperty> appIdProperties(const std::string& exePath);
 
 struct IPropertyStore;
 
-// Writes appIdProperties into `store`, then commits and releases it, whatever each step gives.
+// Writes appIdProperties into `store`, then commits it, whatever each step gives. The caller keeps
+// its reference.
 void writeAppID(IPropertyStore* store, const std::string& exePath);
 
 // Writes appIdProperties into the window's property store. Quiet on every failure; COM must be

@@ -1,16 +1,11 @@
 #include "webview2_loader.h"
 
-#include "com_ptr.h"
-#include "module_path.h"
+#include "dyn_calls.h"
+#include "platform.h"
+#include "strconv.h"
+#include "unique_handle.h"
 
 namespace {
-
-// GetProcAddress gives a generic function pointer; the step through void(*)() says the cast to
-// the export's real type is meant.
-template <typename Fn>
-Fn exportOf(HMODULE m, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
-}
 
 // The Evergreen runtime's stable channel, as EdgeUpdate registers it.
 constexpr const wchar_t* kClientsKey =
@@ -26,12 +21,6 @@ constexpr const wchar_t* kArch = L"x64";
 constexpr const wchar_t* kArch = L"x86";
 #endif
 
-std::wstring exeFolder() {
-  std::wstring path = modulePath();
-  auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 // The loader DLL beside the executable, loaded by its full path so that no search order is
 // involved; null when there is none or it cannot be loaded.
 struct loaderDll {
@@ -42,9 +31,10 @@ struct loaderDll {
 const loaderDll& besideExe() {
   static const loaderDll dll = [] {
     loaderDll d;
-    std::wstring folder = exeFolder();
-    if (folder.empty()) return d;
-    std::wstring path = folder + L"WebView2Loader.dll";
+    std::wstring exe = widen(platform::executablePath());
+    auto slash = exe.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return d;
+    std::wstring path = exe.substr(0, slash + 1) + L"WebView2Loader.dll";
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return d;
     d.present = true;
     d.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -55,21 +45,21 @@ const loaderDll& besideExe() {
 
 std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wchar_t* value) {
   // The EdgeUpdate keys live in the 32-bit view of the registry on 64-bit Windows.
-  HKEY k;
-  if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS)
+  regKey k;
+  if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_32KEY, k.put()) != ERROR_SUCCESS)
     return std::nullopt;
   std::wstring out;
   DWORD type = 0, bytes = 0;
-  LONG r = RegQueryValueExW(k, value, nullptr, &type, nullptr, &bytes);
+  LONG r = RegQueryValueExW(k.get(), value, nullptr, &type, nullptr, &bytes);
   if (r == ERROR_SUCCESS && type == REG_SZ && bytes > 0) {
     out.resize(bytes / sizeof(wchar_t) + 1);
     DWORD size = static_cast<DWORD>(out.size() * sizeof(wchar_t));
-    r = RegQueryValueExW(k, value, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
+    r = RegQueryValueExW(k.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(out.data()),
+                         &size);
     // The stored text need not end in a zero; cut at the first one or at what was read.
     out.resize(r == ERROR_SUCCESS ? size / sizeof(wchar_t) : 0);
     out.resize(wcsnlen(out.c_str(), out.size()));
   }
-  RegCloseKey(k);
   if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   return out;
 }
@@ -89,12 +79,12 @@ std::optional<std::wstring> webview2Version() {
   const loaderDll& dll = besideExe();
   if (dll.present) {
     if (!dll.module) return std::nullopt;
-    auto fn = exportOf<wv2::GetAvailableBrowserVersionStringFn>(
+    auto fn = dyn::exportOf<wv2::GetAvailableBrowserVersionStringFn>(
         dll.module, "GetAvailableCoreWebView2BrowserVersionString");
     if (!fn) return std::nullopt;
-    coString version;
+    coTaskString version;
     if (FAILED(fn(nullptr, version.put()))) return std::nullopt;
-    return std::wstring(version.get());
+    return std::wstring(orEmpty(version));
   }
   return registeredVersion();
 }
@@ -105,7 +95,7 @@ HRESULT createWebView2Environment(
   const loaderDll& dll = besideExe();
   if (dll.present) {
     if (!dll.module) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    auto fn = exportOf<wv2::CreateEnvironmentWithOptionsFn>(
+    auto fn = dyn::exportOf<wv2::CreateEnvironmentWithOptionsFn>(
         dll.module, "CreateCoreWebView2EnvironmentWithOptions");
     if (!fn) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     return fn(nullptr, userDataFolder.c_str(), nullptr, handler);
@@ -119,7 +109,7 @@ HRESULT createWebView2Environment(
     std::wstring path = *folder + L"EBWebView\\" + kArch + L"\\EmbeddedBrowserWebView.dll";
     HMODULE m = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!m) continue;
-    auto fn = exportOf<wv2::CreateEnvironmentInternalFn>(
+    auto fn = dyn::exportOf<wv2::CreateEnvironmentInternalFn>(
         m, "CreateWebViewEnvironmentWithOptionsInternal");
     if (!fn) continue;
     return fn(true, 0, userDataFolder.c_str(), nullptr, handler);

@@ -4,6 +4,7 @@
 
 #include "product.h"
 #include "strconv.h"
+#include "unique_handle.h"
 #include "wipe.h"
 #include "webview2_loader.h"
 #include "window_layout.h"
@@ -63,9 +64,9 @@ bool pumpUntil(Pred done) {
 }
 
 std::string sourceOf(ICoreWebView2* webview) {
-  coString s;
+  coTaskString s;
   if (!webview || FAILED(webview->get_Source(s.put()))) return {};
-  return narrow(s.get());
+  return narrow(orEmpty(s));
 }
 
 }  // namespace
@@ -210,14 +211,14 @@ void webviewWindow::addBrowserHandlers() {
                   ICoreWebView2WebMessageReceivedEventArgs*>(
           wv2::IID_WebMessageReceivedHandler,
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-            coString source, json;
+            coTaskString source, json;
             if (FAILED(args->get_Source(source.put())) ||
                 FAILED(args->get_WebMessageAsJson(json.put())))
               return S_OK;
-            std::string text = narrow(json.get());
+            std::string text = narrow(orEmpty(json));
             // A login's message carries the password: the browser's buffer is ours to free.
-            json.wipe();
-            if (auto ready = guard_.message(narrow(source.get()), std::move(text)))
+            wipe(json);
+            if (auto ready = guard_.message(narrow(orEmpty(source)), std::move(text)))
               deliver(std::move(*ready));
             return S_OK;
           })

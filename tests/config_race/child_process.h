@@ -49,7 +49,7 @@ class childProcess {
 
  private:
 #ifdef _WIN32
-  scopedHandle process_;
+  kernelHandle process_;
 #else
   pid_t pid_ = 0;
 #endif

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "scoped_handle.h"
 #include "start_process.h"
 #include "strconv.h"
 #include "test_env.h"
+#include "unique_handle.h"
 #include "wait_for.h"
 #include "wine_path.h"
 
@@ -63,7 +63,7 @@ int closedPort() {
 // Processes whose parent is `parent` and whose program file is `name`.
 std::vector<DWORD> childrenNamed(DWORD parent, const std::wstring& name) {
   std::vector<DWORD> out;
-  scopedHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  kernelHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W e{};
   e.dwSize = sizeof e;
   for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
@@ -105,7 +105,7 @@ struct installation {
   fs::path appData = dir.path() / "roaming";
   fs::path settings = appData / "Quellmar" / "config.json";
   fs::path playerArgs = dir.path() / "player-args.json";
-  scopedHandle process;
+  kernelHandle process;
   DWORD pid = 0;
 
   installation() {
@@ -123,7 +123,7 @@ struct installation {
       left.push_back(pid);
     }
     for (DWORD p : left) {
-      scopedHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p));
+      kernelHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p));
       if (h && WaitForSingleObject(h.get(), 0) != WAIT_OBJECT_0) {
         TerminateProcess(h.get(), 99);
         WaitForSingleObject(h.get(), 5000);
@@ -232,8 +232,8 @@ TEST(EndToEnd, FromTheServerFileThroughLoginToTheGameAndTheLaunchersEnd) {
   auto helpers = childrenNamed(inst.pid, L"Quellmar.exe");
   ASSERT_EQ(players.size(), 1u);
   ASSERT_EQ(helpers.size(), 1u);
-  scopedHandle player(OpenProcess(SYNCHRONIZE, FALSE, players[0]));
-  scopedHandle helper(OpenProcess(SYNCHRONIZE, FALSE, helpers[0]));
+  kernelHandle player(OpenProcess(SYNCHRONIZE, FALSE, players[0]));
+  kernelHandle helper(OpenProcess(SYNCHRONIZE, FALSE, helpers[0]));
   ASSERT_TRUE(player && helper);
   EXPECT_EQ(WaitForSingleObject(player.get(), 0), (DWORD)WAIT_TIMEOUT);
   HWND game = nullptr;

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "scoped_handle.h"
+#include "unique_handle.h"
 
 struct startedProcess {
-  scopedHandle process;
+  kernelHandle process;
   DWORD pid = 0;
 };
 
@@ -24,5 +24,5 @@ inline startedProcess startProcess(std::wstring cmd, const wchar_t* workDir = nu
                       env ? CREATE_UNICODE_ENVIRONMENT : 0, env, workDir, &si, &pi))
     throw std::runtime_error("CreateProcessW failed with error " + std::to_string(GetLastError()));
   CloseHandle(pi.hThread);
-  return {scopedHandle(pi.hProcess), pi.dwProcessId};
+  return {kernelHandle(pi.hProcess), pi.dwProcessId};
 }

@@ -20,10 +20,10 @@
 #include "brand_game.h"
 #include "dyn_calls.h"
 #include "game_windows.h"
-#include "scoped_handle.h"
 #include "start_process.h"
 #include "strconv.h"
 #include "taskbar_identity.h"
+#include "unique_handle.h"
 #include "wait_for.h"
 #include "wine_path.h"
 
@@ -82,7 +82,7 @@ class standin {
   }
   bool ended(DWORD ms = 0) { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
 
-  scopedHandle process;
+  kernelHandle process;
   DWORD pid = 0;
 };
 
@@ -259,18 +259,19 @@ class recordingStore : public IPropertyStore {
   }
 };
 
-TEST(TaskbarIdentity, WritesInOrderCommitsAndReleasesWhateverFails) {
+// The caller owns the store: writeAppID must leave its reference as it was.
+TEST(TaskbarIdentity, WritesInOrderAndCommitsWhateverFailsKeepingTheCallersReference) {
   const std::pair<std::string, std::vector<std::string>> rows[] = {
       {"C:\\Games\\Q\\Quellmar.exe",
        {"5=Quellmar.Game", "2=\"C:\\Games\\Q\\Quellmar.exe\"", "4=Quellmar",
-        "3=C:\\Games\\Q\\Quellmar.exe,0", "Commit", "Release"}},
-      {std::string("C:\\a\0b.exe", 10), {"5=Quellmar.Game", "4=Quellmar", "Commit", "Release"}},
+        "3=C:\\Games\\Q\\Quellmar.exe,0", "Commit"}},
+      {std::string("C:\\a\0b.exe", 10), {"5=Quellmar.Game", "4=Quellmar", "Commit"}},
   };
   for (const auto& [path, want] : rows) {
     recordingStore store;
     writeAppID(&store, path);
     EXPECT_EQ(store.calls, want);
-    EXPECT_EQ(store.refs, 0u);
+    EXPECT_EQ(store.refs, 1u);
   }
 }
 
@@ -441,7 +442,7 @@ class helperProcess {
   }
   ~helperProcess() { TerminateProcess(process.get(), 1); }
   bool ended(DWORD ms) { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
-  scopedHandle process;
+  kernelHandle process;
 };
 
 TEST(HelperMode, BrandsTheGameAndEndsWithIt) {

@@ -18,8 +18,8 @@
 #include "paths.h"
 #include "platform.h"
 #include "fake_view.h"
-#include "scoped_handle.h"
 #include "strconv.h"
+#include "unique_handle.h"
 #include "wine_path.h"
 #include "test_env.h"
 
@@ -65,7 +65,7 @@ std::vector<std::string> argvOf(const std::wstring& cmd) {
 // Whether process `pid` holds a copy of the inheritable `event`: the same handle value there would
 // name this very event.
 bool inheritedBy(HANDLE event, DWORD pid) {
-  scopedHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+  kernelHandle other(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
   if (!other) throw std::runtime_error("cannot open process " + std::to_string(pid));
   HANDLE copy = nullptr;
   if (!DuplicateHandle(other.get(), event, GetCurrentProcess(), &copy, 0, FALSE,
@@ -189,7 +189,7 @@ class PlayerLaunch : public ::testing::Test {
   ~PlayerLaunch() override {
     // Players still running (deadline cases) go with the test.
     for (DWORD pid : playerPids) {
-      scopedHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+      kernelHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
       if (p) {
         TerminateProcess(p.get(), 0);
         WaitForSingleObject(p.get(), 5000);
@@ -332,7 +332,7 @@ TEST_F(PlayerLaunch, LogHeldByAnotherProgramIsNeitherWrittenNorQuoted) {
   writeAll(logPath(), "earlier run\n");
   // Open for reading with no one else allowed to write: the launcher cannot empty the log, yet
   // could still read the earlier lines.
-  scopedHandle held(CreateFileW(widen(logPath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  kernelHandle held(CreateFileW(widen(logPath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held);
   auto res = run("out lost; exit 4");
@@ -361,7 +361,7 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   ops.startHelper = [&](playerProcess& player) {
     const DWORD pid = player.pid();
     playerPids.push_back(pid);
-    scopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    kernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
     scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
@@ -388,7 +388,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   std::shared_ptr<playerProcess> player = std::move(*started.value);
   const DWORD pid = player->pid();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const fs::path helperArgs = dir.path() / "helper.json";
   {
@@ -406,7 +406,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   EXPECT_FALSE(inheritedBy(event.get(), helperPid));
 
   auto exitCodeById = [pid]() -> std::optional<DWORD> {
-    scopedHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    kernelHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     DWORD code = 0;
     if (!p || !GetExitCodeProcess(p.get(), &code)) return std::nullopt;
     return code;
@@ -426,7 +426,7 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   // An inheritable event of the launcher: if the player had it, the same value
   // there would name this very event.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  scopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
   ops.startHelper = [&](playerProcess& started) {
@@ -461,7 +461,7 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   EXPECT_LT(clock_::now() - answered, 2500ms);
 
   ASSERT_EQ(playerPids.size(), 1u);
-  scopedHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  kernelHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
   ASSERT_TRUE(player);
   EXPECT_EQ(WaitForSingleObject(player.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }

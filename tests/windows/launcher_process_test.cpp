@@ -6,9 +6,9 @@
 #include <chrono>
 #include <string>
 
-#include "scoped_handle.h"
 #include "start_process.h"
 #include "strconv.h"
+#include "unique_handle.h"
 #include "wine_path.h"
 
 namespace {
@@ -22,7 +22,7 @@ struct ended {
 
 ended runLauncher(const std::wstring& args) {
   auto start = std::chrono::steady_clock::now();
-  scopedHandle process = startProcess(L"\"" + exePath() + L"\" " + args).process;
+  kernelHandle process = startProcess(L"\"" + exePath() + L"\" " + args).process;
   if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 1);
     throw std::runtime_error("the launcher did not end");

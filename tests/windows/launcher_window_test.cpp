@@ -15,10 +15,10 @@
 
 #include "page.h"
 #include "page_channel.h"
-#include "scoped_handle.h"
 #include "start_process.h"
 #include "strconv.h"
 #include "test_env.h"
+#include "unique_handle.h"
 #include "wait_for.h"
 #include "window_layout.h"
 #include "wine_path.h"
@@ -89,7 +89,7 @@ struct launcher {
   fs::path exe = dir.path() / "Quellmar.exe";
   fs::path appData = dir.path() / "roaming";
   fs::path localAppData = dir.path() / "local";
-  scopedHandle process;
+  kernelHandle process;
   DWORD pid = 0;
 
   explicit launcher(bool withRuntime, const std::string& script = "") {

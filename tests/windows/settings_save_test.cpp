@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "config.h"
-#include "scoped_handle.h"
 #include "strconv.h"
 #include "test_env.h"
+#include "unique_handle.h"
 
 using namespace settings;
 
@@ -24,7 +24,7 @@ TEST(SettingsSave, LandsOnceABriefReaderClosesTheFile) {
   saveConfig(before);
   ASSERT_EQ(loadConfig().Server, "before:8080");
 
-  scopedHandle reader(CreateFileW(widen(configPath()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+  kernelHandle reader(CreateFileW(widen(configPath()).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(reader);
   std::thread closer([&] {
