@@ -11,7 +11,7 @@
 
 namespace {
 
-HWND hwnd(windowId w) {
+HWND hwnd(branding::windowId w) {
   return reinterpret_cast<HWND>(w);
 }
 
@@ -25,9 +25,9 @@ HICON loadIcon(int metric) {
 
 constexpr const wchar_t* wideTitle = QLM_WIDE(QLM_PRODUCT_NAME);
 
-std::optional<iconId> iconOf(HICON h) {
+std::optional<branding::iconId> iconOf(HICON h) {
   if (!h) return std::nullopt;
-  return reinterpret_cast<iconId>(h);
+  return reinterpret_cast<branding::iconId>(h);
 }
 
 }  // namespace
@@ -38,47 +38,47 @@ std::optional<LRESULT> sendMsg(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return static_cast<LRESULT>(result);
 }
 
-std::vector<windowId> win32Windows::gameWindows() {
-  std::vector<windowId> ids;
-  for (HWND w : ::gameWindows(pid_)) ids.push_back(reinterpret_cast<windowId>(w));
+std::vector<branding::windowId> win32Windows::gameWindows() {
+  std::vector<branding::windowId> ids;
+  for (HWND w : ::gameWindows(pid_)) ids.push_back(reinterpret_cast<branding::windowId>(w));
   return ids;
 }
 
-void win32Windows::setIdentity(windowId w) {
+void win32Windows::setIdentity(branding::windowId w) {
   setWindowAppID(hwnd(w), exePath_);
 }
 
-std::optional<rect> win32Windows::windowRect(windowId w) {
+std::optional<rect> win32Windows::windowRect(branding::windowId w) {
   RECT r{};
   if (!GetWindowRect(hwnd(w), &r)) return std::nullopt;
   return rect{r.left, r.top, r.right, r.bottom};
 }
 
-bool win32Windows::isMaximized(windowId w) {
+bool win32Windows::isMaximized(branding::windowId w) {
   return IsZoomed(hwnd(w));
 }
-bool win32Windows::isMinimized(windowId w) {
+bool win32Windows::isMinimized(branding::windowId w) {
   return IsIconic(hwnd(w));
 }
 
-std::optional<monitorAreas> win32Windows::monitorOf(windowId w) {
+std::optional<branding::monitorAreas> win32Windows::monitorOf(branding::windowId w) {
   HMONITOR m = MonitorFromWindow(hwnd(w), MONITOR_DEFAULTTONEAREST);
   if (!m) return std::nullopt;
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   if (!GetMonitorInfoW(m, &mi)) return std::nullopt;
   auto conv = [](const RECT& r) { return rect{r.left, r.top, r.right, r.bottom}; };
-  return monitorAreas{conv(mi.rcMonitor), conv(mi.rcWork)};
+  return branding::monitorAreas{conv(mi.rcMonitor), conv(mi.rcWork)};
 }
 
-void win32Windows::moveWindow(windowId w, std::int32_t x, std::int32_t y) {
+void win32Windows::moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) {
   // Asynchronous: moving another thread's window otherwise waits for that thread, and a hung game
   // would hold the helper for as long as it hangs.
   SetWindowPos(hwnd(w), nullptr, x, y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
-std::string win32Windows::title(windowId w) {
+std::string win32Windows::title(branding::windowId w) {
   wchar_t buf[256]{};
   int n = GetWindowTextW(hwnd(w), buf, 256);
   if (n < 0) n = 0;
@@ -86,18 +86,18 @@ std::string win32Windows::title(windowId w) {
   return narrow(text.substr(0, text.find(L'\0')));
 }
 
-void win32Windows::setTitle(windowId w) {
+void win32Windows::setTitle(branding::windowId w) {
   sendMsg(hwnd(w), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideTitle));
 }
 
-std::optional<iconId> win32Windows::icon(windowId w, iconKind k) {
-  auto r = sendMsg(hwnd(w), WM_GETICON, k == iconKind::bigIcon ? ICON_BIG : ICON_SMALL, 0);
+std::optional<branding::iconId> win32Windows::icon(branding::windowId w, branding::iconKind k) {
+  auto r = sendMsg(hwnd(w), WM_GETICON, k == branding::iconKind::bigIcon ? ICON_BIG : ICON_SMALL, 0);
   if (!r) return std::nullopt;
-  return static_cast<iconId>(*r);
+  return static_cast<branding::iconId>(*r);
 }
 
-void win32Windows::setIcon(windowId w, iconKind k, iconId icon) {
-  sendMsg(hwnd(w), WM_SETICON, k == iconKind::bigIcon ? ICON_BIG : ICON_SMALL,
+void win32Windows::setIcon(branding::windowId w, branding::iconKind k, branding::iconId icon) {
+  sendMsg(hwnd(w), WM_SETICON, k == branding::iconKind::bigIcon ? ICON_BIG : ICON_SMALL,
           static_cast<LPARAM>(icon));
 }
 
@@ -116,6 +116,6 @@ void brandGame(DWORD pid) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   win32Windows ws(process.get(), pid, platform::executablePath());
   // Loaded once for the whole run; the same handles are compared with what each window holds.
-  brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
-  runBranding(ws, icons);
+  branding::brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
+  branding::runBranding(ws, icons);
 }

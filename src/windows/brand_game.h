@@ -11,22 +11,22 @@
 void brandGame(DWORD pid);
 
 // The window-system calls of branding, for the game process `process` (opened for waiting).
-class win32Windows : public windowSystem {
+class win32Windows : public branding::windowSystem {
  public:
   win32Windows(HANDLE process, DWORD pid, std::string exePath)
       : process_(process), pid_(pid), exePath_(std::move(exePath)) {}
 
-  std::vector<windowId> gameWindows() override;
-  void setIdentity(windowId w) override;
-  std::optional<rect> windowRect(windowId w) override;
-  bool isMaximized(windowId w) override;
-  bool isMinimized(windowId w) override;
-  std::optional<monitorAreas> monitorOf(windowId w) override;
-  void moveWindow(windowId w, std::int32_t x, std::int32_t y) override;
-  std::string title(windowId w) override;
-  void setTitle(windowId w) override;
-  std::optional<iconId> icon(windowId w, iconKind k) override;
-  void setIcon(windowId w, iconKind k, iconId icon) override;
+  std::vector<branding::windowId> gameWindows() override;
+  void setIdentity(branding::windowId w) override;
+  std::optional<rect> windowRect(branding::windowId w) override;
+  bool isMaximized(branding::windowId w) override;
+  bool isMinimized(branding::windowId w) override;
+  std::optional<branding::monitorAreas> monitorOf(branding::windowId w) override;
+  void moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) override;
+  std::string title(branding::windowId w) override;
+  void setTitle(branding::windowId w) override;
+  std::optional<branding::iconId> icon(branding::windowId w, branding::iconKind k) override;
+  void setIcon(branding::windowId w, branding::iconKind k, branding::iconId icon) override;
   bool gameRunning(std::chrono::milliseconds wait) override;
   std::chrono::steady_clock::time_point now() override;
 

@@ -24,11 +24,11 @@ std::vector<std::string> argumentList() {
 }  // namespace
 
 bool runHelper() {
-  modeChoice mode = chooseMode(argumentList());
-  if (!mode.helper) return false;
+  mode::modeChoice choice = mode::chooseMode(argumentList());
+  if (!choice.helper) return false;
   // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
-  if (mode.pid > 0 && mode.pid <= MAXDWORD) {
-    brandGame(static_cast<DWORD>(mode.pid));
+  if (choice.pid > 0 && choice.pid <= MAXDWORD) {
+    brandGame(static_cast<DWORD>(choice.pid));
   }
   return true;
 }

@@ -35,7 +35,7 @@ struct exchangeState {
   std::string buf;   // where WinHttpReadData writes
 
   // A login's body carries the password.
-  ~exchangeState() { wipe(body); }
+  ~exchangeState() { secret::wipe(body); }
 };
 
 void release(exchangeState* st) {
@@ -71,7 +71,7 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR ctx, DWORD status, LPVOID info, DWOR
   st->cv.notify_all();
 }
 
-class winhttpClient : public httpClient {
+class winhttpClient : public http::client {
  public:
   explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {
     // No agent name: the launcher sends no User-Agent of its own. The automatic proxy setting
@@ -88,9 +88,9 @@ class winhttpClient : public httpClient {
     WinHttpSetTimeouts(session_.get(), ms, ms, ms, ms);
   }
 
-  outcome<httpResponse> exchange(const httpRequest& req) override {
+  outcome<http::response> exchange(const http::request& req) override {
     auto fail = [](const std::string& what, DWORD code) {
-      return outcome<httpResponse>::fail(
+      return outcome<http::response>::fail(
           error::other("WinHTTP " + what + " failed: " + std::to_string(code)));
     };
     if (!session_) return fail("WinHttpOpen", 0);
@@ -126,7 +126,7 @@ class winhttpClient : public httpClient {
                              WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                              0);
 
-    outcome<httpResponse> out = run(req, request.get(), st, end);
+    outcome<http::response> out = run(req, request.get(), st, end);
 
     // Closing cancels pending work; WinHTTP's last notice about the handle may come later.
     request.reset();
@@ -152,7 +152,7 @@ class winhttpClient : public httpClient {
     return st->failed ? step::failed : step::completed;
   }
 
-  outcome<httpResponse> run(const httpRequest& req, HINTERNET request, exchangeState* st,
+  outcome<http::response> run(const http::request& req, HINTERNET request, exchangeState* st,
                             clock_::time_point end) {
     std::wstring header;
     if (!req.contentType.empty()) header = L"Content-Type: " + widen(req.contentType);
@@ -171,19 +171,19 @@ class winhttpClient : public httpClient {
         std::lock_guard lock(st->mu);
         code = st->error ? st->error : GetLastError();
       }
-      return outcome<httpResponse>::fail(
+      return outcome<http::response>::fail(
           error::other(s == step::late ? std::string("no answer before the deadline")
                                        : "WinHTTP exchange failed: " + std::to_string(code)));
     }
 
-    httpResponse res;
+    http::response res;
     DWORD status = 0, len = sizeof status;
     WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &len, WINHTTP_NO_HEADER_INDEX);
     res.status = static_cast<int>(status);
 
     // A failure or the deadline while reading ends the body with what has arrived.
-    while (res.body.size() < kHttpBodyLimit) {
+    while (res.body.size() < http::kBodyLimit) {
       if (await(st, end, [&] { return WinHttpQueryDataAvailable(request, nullptr); }) !=
           step::completed)
         break;
@@ -193,7 +193,7 @@ class winhttpClient : public httpClient {
         avail = st->value;
       }
       if (avail == 0) break;
-      DWORD want = static_cast<DWORD>(std::min<size_t>(avail, kHttpBodyLimit - res.body.size()));
+      DWORD want = static_cast<DWORD>(std::min<size_t>(avail, http::kBodyLimit - res.body.size()));
       st->buf.assign(want, '\0');
       if (await(st, end, [&] { return WinHttpReadData(request, st->buf.data(), want, nullptr); }) !=
           step::completed)
@@ -206,7 +206,7 @@ class winhttpClient : public httpClient {
       if (got == 0) break;
       res.body.append(st->buf.data(), got);
     }
-    return outcome<httpResponse>::ok(std::move(res));
+    return outcome<http::response>::ok(std::move(res));
   }
 
   std::chrono::milliseconds deadline_;
@@ -215,6 +215,6 @@ class winhttpClient : public httpClient {
 
 }  // namespace
 
-std::shared_ptr<httpClient> makeHttpClient(std::chrono::milliseconds deadline) {
+std::shared_ptr<http::client> http::makeClient(std::chrono::milliseconds deadline) {
   return std::make_shared<winhttpClient>(deadline);
 }

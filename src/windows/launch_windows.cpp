@@ -27,7 +27,7 @@ std::string systemMessage(DWORD code) {
   return (out.empty() ? "" : out + " ") + "(" + std::to_string(code) + ")";
 }
 
-class windowsPlayer : public playerProcess {
+class windowsPlayer : public launch::playerProcess {
  public:
   windowsPlayer(kernelHandle process, DWORD pid, bool logged)
       : process_(std::move(process)), pid_(pid), logged_(logged) {}
@@ -87,15 +87,15 @@ class handleListAttribute {
 
 }  // namespace
 
-workAreaInfo workArea() {
+launch::workAreaInfo workArea() {
   int dpi = systemDPI();
   RECT r{};
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return scaledWorkArea(0, 0, dpi);
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return launch::scaledWorkArea(0, 0, dpi);
   // Differences as the system's 32-bit integers: a nonsense rectangle must not
   // overflow.
   auto w = static_cast<int32_t>(int64_t{r.right} - r.left);
   auto h = static_cast<int32_t>(int64_t{r.bottom} - r.top);
-  return scaledWorkArea(w, h, dpi);
+  return launch::scaledWorkArea(w, h, dpi);
 }
 
 outcome<std::string> playerProgramIn(const std::string& dir) {
@@ -151,10 +151,10 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
   return cmd;
 }
 
-outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
+outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                     const std::vector<std::string>& args,
                                                     const std::string& log) {
-  using result = outcome<std::shared_ptr<playerProcess>>;
+  using result = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::windows, log));
 
   // Inheritable, but only through the explicit list below, so no other child
@@ -214,7 +214,7 @@ outcome<std::shared_ptr<playerProcess>> startPlayer(const std::string& exe,
                                                     static_cast<bool>(logFile)));
 }
 
-void startHelperProgram(const std::wstring& program, playerProcess& player) {
+void startHelperProgram(const std::wstring& program, launch::playerProcess& player) {
   auto* started = dynamic_cast<windowsPlayer*>(&player);
   if (!started) return;
   std::optional<std::wstring> cmd =
@@ -243,16 +243,16 @@ void startHelperProgram(const std::wstring& program, playerProcess& player) {
   kernelHandle thread(pi.hThread), process(pi.hProcess);
 }
 
-void startBrandingHelper(playerProcess& player) {
+void startBrandingHelper(launch::playerProcess& player) {
   std::wstring self = widen(platform::executablePath());
   if (!self.empty()) startHelperProgram(self, player);
 }
 
-launchOps windowsLaunchOps() {
-  launchOps ops;
+launch::launchOps windowsLaunchOps() {
+  launch::launchOps ops;
   ops.playerProgram = playerProgram;
-  ops.gameWindow = [] { return gameWindowFor(workArea()); };
-  ops.logPath = [] { return paths::join(paths::style::windows, {configDir(), "ruffle.log"}); };
+  ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
+  ops.logPath = [] { return paths::join(paths::style::windows, {settings::configDir(), "ruffle.log"}); };
   ops.startPlayer = startPlayer;
   ops.startHelper = startBrandingHelper;
   return ops;

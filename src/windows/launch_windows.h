@@ -12,7 +12,7 @@
 
 // The primary display's work area in device-independent units and the scale; 0
 // × 0 when the system cannot say.
-workAreaInfo workArea();
+launch::workAreaInfo workArea();
 
 // ruffle.exe in the folder, or the user error that asks to unpack the package again.
 outcome<std::string> playerProgramIn(const std::string &dir);
@@ -28,16 +28,16 @@ std::optional<std::wstring> commandLine(const std::wstring &program,
 // Starts the player in its own folder, stdin from NUL and stdout and stderr
 // into the log (truncated; into NUL when it cannot be opened), handing it no
 // handle but those.
-outcome<std::shared_ptr<playerProcess>>
+outcome<std::shared_ptr<launch::playerProcess>>
 startPlayer(const std::string &exe, const std::vector<std::string> &args,
             const std::string &log);
 
 // Starts "<program> --game-window <pid>" for a player that startPlayer gave,
 // and lets go of it; failures are ignored. The helper holds the player's
 // process, and so its id, for as long as it runs.
-void startHelperProgram(const std::wstring &program, playerProcess &player);
+void startHelperProgram(const std::wstring &program, launch::playerProcess &player);
 // The branding helper: this executable in helper mode.
-void startBrandingHelper(playerProcess &player);
+void startBrandingHelper(launch::playerProcess &player);
 
 // The launch as the product does it; tests replace single operations.
-launchOps windowsLaunchOps();
+launch::launchOps windowsLaunchOps();

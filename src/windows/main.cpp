@@ -18,14 +18,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (runHelper()) ExitProcess(0);
 
   // Lives until ExitProcess: request tasks may still be running when the window goes.
-  static launcher l;
-  config cfg = loadConfig();
-  l.serverSource = applyServerFile(cfg);
+  static commands::launcher l;
+  settings::config cfg = settings::loadConfig();
+  l.serverSource = server::applyServerFile(cfg);
   l.settings.reset(std::move(cfg));
 
   // What the commands reach outside the core: the browser, the game server, the player.
   l.sys.openBrowser = openBrowser;
-  l.sys.http = makeHttpClient();
+  l.sys.http = http::makeClient();
   l.sys.launch = windowsLaunchOps();
 
   // Without a window the player has been told why; the server file was applied all the same.
@@ -33,12 +33,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!w) ExitProcess(0);
   l.sys.window = w;
   static bridge b(*w, [](const std::string& method, std::string_view params) {
-    return runCommand(l, method, params);
+    return commands::runCommand(l, method, params);
   });
   w->Bind("qlmCall", [](int64_t n, std::string method, std::string params) {
     b.call(n, std::move(method), std::move(params));
   });
-  w->SetHtml(pageHTML());
+  w->SetHtml(page::pageHTML());
   w->Run();
   w->Destroy();
 

@@ -88,7 +88,7 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   RegisterClassExW(&wc);  // already registered is fine
 
   std::unique_ptr<webviewWindow> w(new webviewWindow());
-  windowOrigin at = centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+  layout::windowOrigin at = layout::centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                   {o.width, o.height});
   w->hwnd_ = CreateWindowExW(0, kWindowClass, o.title.c_str(), WS_OVERLAPPEDWINDOW, at.x, at.y,
                              o.width, o.height, nullptr, nullptr, instance, w.get());
@@ -238,8 +238,8 @@ void webviewWindow::addBrowserHandlers() {
 }
 
 void webviewWindow::deliver(std::string json) {
-  auto call = decodeCall(json);
-  wipe(json);
+  auto call = page::decodeCall(json);
+  secret::wipe(json);
   if (!call) return;
   auto it = bindings_.find(call->fn);
   if (it == bindings_.end()) return;
@@ -281,7 +281,7 @@ std::optional<error> webviewWindow::Bind(const std::string& name, hostFunction f
                                      return S_OK;
                                    });
   HRESULT hr =
-      webview_->AddScriptToExecuteOnDocumentCreated(widen(bindingScript(name)).c_str(), done.get());
+      webview_->AddScriptToExecuteOnDocumentCreated(widen(page::bindingScript(name)).c_str(), done.get());
   // Wait for the script to be in place, so the page loaded next is sure to have it.
   if (SUCCEEDED(hr) && !pumpUntil([&] { return state->finished; })) hr = E_ABORT;
   if (SUCCEEDED(hr)) hr = state->hr;

@@ -60,7 +60,7 @@ class webviewWindow final : public view {
   comPtr<ICoreWebView2Environment> env_;
   comPtr<ICoreWebView2Controller> controller_;
   comPtr<ICoreWebView2> webview_;
-  pageGuard guard_;
+  page::pageGuard guard_;
   std::map<std::string, hostFunction> bindings_;
 
   std::mutex queueMu_;

@@ -30,6 +30,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace branding;
 using clk = std::chrono::steady_clock;
 
 std::wstring winPath(const char* linuxPath) { return winePath(linuxPath); }
@@ -307,14 +308,14 @@ TEST(BrandGame, TitleAndIconCallsOnAWindowOfThisThread) {
                            nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(w);
   win32Windows ws(GetCurrentProcess(), GetCurrentProcessId(), "");
-  EXPECT_EQ(ws.title(windowId(w)), std::string(255, 'x'));  // the first 255 units
-  ws.setTitle(windowId(w));
-  EXPECT_EQ(ws.title(windowId(w)), "Quellmar");
+  EXPECT_EQ(ws.title(branding::windowId(w)), std::string(255, 'x'));  // the first 255 units
+  ws.setTitle(branding::windowId(w));
+  EXPECT_EQ(ws.title(branding::windowId(w)), "Quellmar");
 
   HICON bigIcon = makeIcon(32, 0x40), smallIcon = makeIcon(16, 0x80);
-  EXPECT_EQ(ws.icon(windowId(w), iconKind::bigIcon), iconId(0));
-  ws.setIcon(windowId(w), iconKind::bigIcon, iconId(bigIcon));
-  ws.setIcon(windowId(w), iconKind::smallIcon, iconId(smallIcon));
+  EXPECT_EQ(ws.icon(branding::windowId(w), iconKind::bigIcon), branding::iconId(0));
+  ws.setIcon(branding::windowId(w), iconKind::bigIcon, branding::iconId(bigIcon));
+  ws.setIcon(windowId(w), iconKind::smallIcon, branding::iconId(smallIcon));
   EXPECT_EQ(ws.icon(windowId(w), iconKind::bigIcon), iconId(bigIcon));
   EXPECT_EQ(ws.icon(windowId(w), iconKind::smallIcon), iconId(smallIcon));
   DestroyWindow(w);
@@ -333,7 +334,7 @@ struct brandingRun {
     loop = std::thread([this] {
       CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
       win32Windows ws(game.process.get(), game.pid, "C:\\Games\\Quellmar.exe");
-      runBranding(ws, {iconId(bigIcon), iconId(smallIcon)});
+      runBranding(ws, {branding::iconId(bigIcon), branding::iconId(smallIcon)});
       done = true;
     });
   }
@@ -389,7 +390,7 @@ TEST(BrandGame, PlayerHelperWindowIsLeftAlone) {
   HWND game = a.window(L"QlmStandinGame"), helper = a.window(L"QlmStandinHelper");
   brandingRun run(a);
   ASSERT_TRUE(waitFor([&] { return run.branded(game); }, 3000ms));
-  std::this_thread::sleep_for(3 * passWait);  // a few more passes
+  std::this_thread::sleep_for(3 * branding::passWait);  // a few more passes
   EXPECT_EQ(titleOf(helper), L"");
   EXPECT_EQ(GetPropW(helper, L"QlmStandinIconBig"), nullptr);
   EXPECT_EQ(GetPropW(helper, L"QlmStandinIconSmall"), nullptr);
@@ -410,7 +411,7 @@ TEST(BrandGame, LoopEndsSoonAfterTheGame) {
 class gameWindowOnly : public win32Windows {
  public:
   gameWindowOnly(standin& s, HWND w) : win32Windows(s.process.get(), s.pid, ""), w_(w) {}
-  std::vector<windowId> gameWindows() override { return {windowId(w_)}; }
+  std::vector<branding::windowId> gameWindows() override { return {branding::windowId(w_)}; }
 
  private:
   HWND w_;
@@ -421,16 +422,16 @@ TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
   HWND game = a.window(L"QlmStandinGame");
   std::this_thread::sleep_for(1000ms);  // now inside the hang
   gameWindowOnly ws(a, game);
-  brandingState st{ws.now(), {}, {}};
+  branding::brandingState st{ws.now(), {}, {}};
   HICON bigIcon = makeIcon(32, 0x40), smallIcon = makeIcon(16, 0x80);
   auto start = clk::now();
   // A move, the title and the icon messages: each message gives up after a second (Wine gives up
   // on the later ones at once), and the move must not wait for the hang to end.
-  brandingPass(ws, st, {iconId(bigIcon), iconId(smallIcon)});
+  brandingPass(ws, st, {branding::iconId(bigIcon), branding::iconId(smallIcon)});
   auto took = clk::now() - start;
   EXPECT_GT(took, 900ms);
   EXPECT_LT(took, 4000ms);
-  EXPECT_EQ(st.centredSize.count(windowId(game)), 1u);
+  EXPECT_EQ(st.centredSize.count(branding::windowId(game)), 1u);
   DestroyIcon(bigIcon);
   DestroyIcon(smallIcon);
 }

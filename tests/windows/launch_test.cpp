@@ -28,6 +28,7 @@ using namespace commands;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace launch;
 using clock_ = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -153,13 +154,13 @@ TEST(GameExecutable, FileFolderAndMissing) {
 }
 
 TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
-  workAreaInfo a = workArea();
+  launch::workAreaInfo a = workArea();
   RECT r{};
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0));
   EXPECT_GE(a.scale, 1.0);
   EXPECT_DOUBLE_EQ(a.width * a.scale, r.right - r.left);
   EXPECT_DOUBLE_EQ(a.height * a.scale, r.bottom - r.top);
-  gameWindowSize s = gameWindowFor(a);
+  launch::gameWindowSize s = gameWindowFor(a);
   EXPECT_GE(s.width, 640);
   EXPECT_GE(s.height, 400);
 }
@@ -202,7 +203,7 @@ class PlayerLaunch : public ::testing::Test {
   outcome<bool> run(const std::string& script, watchTiming timing = {200ms, 8000ms},
                     const session& s = hostileSession("user", "token"), bool fullscreen = false) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
-    return launchGame(ops, s, fullscreen, "high", timing);
+    return launch::launchGame(ops, s, fullscreen, "high", timing);
   }
 
   // The log once it holds what is expected, or what it holds after five
@@ -385,7 +386,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   scopedEnv script("QLM_STANDIN_SCRIPT", "exit 7");
   auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath());
   ASSERT_FALSE(started.err) << started.err->text();
-  std::shared_ptr<playerProcess> player = std::move(*started.value);
+  std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
   const DWORD pid = player->pid();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));

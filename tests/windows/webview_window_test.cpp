@@ -9,6 +9,8 @@
 #include "strconv.h"
 #include "test_env.h"
 
+using namespace page;
+
 TEST(WebviewWindow, DispatchRunsEveryFunctionInCallOrderOnTheWindowThread) {
   tempDir data;
   auto w = webviewWindow::create({L"Quellmar dispatch", 400, 300, 1, widen(data.str())});
