@@ -4,6 +4,9 @@
 # 2. scripts/make-dist.sh, run in a copy of the tree under WORK with the build step stubbed out
 #    and EXE in the build's place, packs what operators ship, with and without RUFFLE_EXE
 #    (PLAYER stands in for the real player).
+# 3. EXE is at most 1,200,000 bytes; its size is printed on every run. A change that pulls in a
+#    large part of the C++ runtime shows here (std::filesystem in one function costs 800 KB of
+#    locale and iostream code); tools/size/map_summary.sh tells where the bytes come from.
 set -uo pipefail
 objdump=$1 exe=$2 player=$3 src=$4 work=$5
 failures=0
@@ -17,6 +20,11 @@ imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z
 for dll in $imports; do
   case "$allowed" in *" $dll "*) ;; *) fail "imports $dll, which Windows does not have" ;; esac
 done
+
+limit=1200000
+size=$(wc -c <"$exe")
+echo "$(basename "$exe"): $size bytes (limit $limit)"
+[ "$size" -le "$limit" ] || fail "$(basename "$exe") is $size bytes, more than $limit"
 
 # A copy of what make-dist.sh reads, with a cmake that builds nothing.
 rm -rf "$work"
