@@ -74,8 +74,12 @@ void runCalls(benchmark::State& state, int waitingSlowCalls) {
   w.waitFor(expected + waitingSlowCalls);
 }
 
-void BM_CallToReplyQueued(benchmark::State& state) { runCalls(state, 0); }
-void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) { runCalls(state, 1000); }
+void BM_CallToReplyQueued(benchmark::State& state) {
+  runCalls(state, 0);
+}
+void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) {
+  runCalls(state, 1000);
+}
 
 // The time the window thread itself spends in call(): it must never wait for a command.
 void BM_WindowThreadTimeInCall(benchmark::State& state) {
@@ -97,5 +101,8 @@ void BM_WindowThreadTimeInCall(benchmark::State& state) {
 
 BENCHMARK(BM_CallToReplyQueued)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallToReplyQueuedBehind1000SlowCalls)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowThreadTimeInCall)->UseRealTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowThreadTimeInCall)
+    ->UseRealTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

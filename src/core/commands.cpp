@@ -8,21 +8,21 @@ namespace commands {
 
 void decodeParams(std::string_view json, callParams& p) {
   jsonfields::decodeFields(json, {{"server", &p.Server},
-                      {"username", &p.Username},
-                      {"password", &p.Password},
-                      {"remember", &p.Remember},
-                      {"fullscreen", &p.Fullscreen},
-                      {"quality", &p.Quality},
-                      {"display", &p.Display},
-                      {"closeOnPlay", &p.CloseOnPlay},
-                      {"what", &p.What}});
+                                  {"username", &p.Username},
+                                  {"password", &p.Password},
+                                  {"remember", &p.Remember},
+                                  {"fullscreen", &p.Fullscreen},
+                                  {"quality", &p.Quality},
+                                  {"display", &p.Display},
+                                  {"closeOnPlay", &p.CloseOnPlay},
+                                  {"what", &p.What}});
 }
 
 response runCommand(launcher& l, const std::string& method, std::string_view params) {
   using command = response (*)(launcher&, callParams&);
   static const std::map<std::string, command> table = {
-      {"init", commands::init},     {"prefs", commands::prefs},   {"logout", commands::logout},
-      {"open", commands::open},     {"status", commands::status}, {"login", commands::login},
+      {"init", commands::init}, {"prefs", commands::prefs},   {"logout", commands::logout},
+      {"open", commands::open}, {"status", commands::status}, {"login", commands::login},
       {"play", commands::play},
   };
   auto it = table.find(method);

@@ -42,7 +42,7 @@ struct services {
     return std::chrono::steady_clock::now();
   };
   std::shared_ptr<http::client> http;  // the one client of the game server exchanges
-  launch::launchOps launch;  // the platform's part of starting the game
+  launch::launchOps launch;            // the platform's part of starting the game
   launch::watchTiming watch;
   view* window = nullptr;  // closed after a play that asks for it
 };

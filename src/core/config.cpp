@@ -23,7 +23,9 @@ bool contains(const std::array<std::string_view, N>& set, const std::string& v) 
   return false;
 }
 
-const char* boolText(bool b) { return b ? "true" : "false"; }
+const char* boolText(bool b) {
+  return b ? "true" : "false";
+}
 
 constexpr int kSaveAttempts = 8;
 
@@ -34,8 +36,12 @@ std::string temporaryPath(const std::string& path) {
 }
 }  // namespace
 
-bool isQuality(const std::string& q) { return contains(kQualities, q); }
-bool isDisplay(const std::string& d) { return contains(kDisplays, d); }
+bool isQuality(const std::string& q) {
+  return contains(kQualities, q);
+}
+bool isDisplay(const std::string& d) {
+  return contains(kDisplays, d);
+}
 
 std::string configDir() {
   std::string base = platform::envVar("APPDATA");
@@ -50,12 +56,12 @@ std::string configPath() {
 config decodeConfig(std::string_view bytes) {
   config c;
   jsonfields::decodeFields(bytes, {{"server", &c.Server},
-                       {"remember", &c.Remember},
-                       {"username", &c.Username},
-                       {"fullscreen", &c.Fullscreen},
-                       {"quality", &c.Quality},
-                       {"display", &c.Display},
-                       {"closeOnPlay", &c.CloseOnPlay}});
+                                   {"remember", &c.Remember},
+                                   {"username", &c.Username},
+                                   {"fullscreen", &c.Fullscreen},
+                                   {"quality", &c.Quality},
+                                   {"display", &c.Display},
+                                   {"closeOnPlay", &c.CloseOnPlay}});
   c.Server = unicode::trimSpace(c.Server);
   if (!isQuality(c.Quality)) c.Quality = kDefaultQuality;
   if (!isDisplay(c.Display)) c.Display = kDefaultDisplay;
@@ -72,7 +78,8 @@ std::string encodeConfig(const config& c) {
   std::string out = "{\n";
   out += "  \"server\": " + jsonfields::jsonQuote(c.Server) + ",\n";
   out += std::string("  \"remember\": ") + boolText(c.Remember) + ",\n";
-  if (c.Remember && !c.Username.empty()) out += "  \"username\": " + jsonfields::jsonQuote(c.Username) + ",\n";
+  if (c.Remember && !c.Username.empty())
+    out += "  \"username\": " + jsonfields::jsonQuote(c.Username) + ",\n";
   out += std::string("  \"fullscreen\": ") + boolText(c.Fullscreen) + ",\n";
   out += "  \"quality\": " + jsonfields::jsonQuote(c.Quality) + ",\n";
   out += "  \"display\": " + jsonfields::jsonQuote(c.Display) + ",\n";

@@ -23,7 +23,9 @@ class error {
   std::string text_;
 };
 
-inline error userError(std::string msg) { return error::user(std::move(msg)); }
+inline error userError(std::string msg) {
+  return error::user(std::move(msg));
+}
 
 // A value, or the error that prevented it.
 template <typename T>

@@ -33,7 +33,6 @@ error notGameServer(const std::string& address, int status) {
                    std::to_string(status) + ").");
 }
 
-
 // Reads the status document as a stream of events, so that nesting depth costs no stack and
 // every occurrence of a member is type-checked, duplicates included (the last one wins).
 class statusReader : public nlohmann::json_sax<nlohmann::json> {
@@ -287,8 +286,8 @@ outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
   if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
   // The asset path goes onto the player's command line, where a zero would end it early.
   if (hasControlChar(doc->assetsPath))
-    return outcome<serverInfo>::fail(userError("Máy chủ " + n.address +
-                                               " trả về đường dẫn tài nguyên không hợp lệ."));
+    return outcome<serverInfo>::fail(
+        userError("Máy chủ " + n.address + " trả về đường dẫn tài nguyên không hợp lệ."));
   return outcome<serverInfo>::ok(makeServerInfo(n.address, n.host, *doc));
 }
 
@@ -337,7 +336,7 @@ outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
                              const std::string& password, const serverInfo& info) {
   if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
   http::request req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
-                  "application/json; charset=utf-8"};
+                    "application/json; charset=utf-8"};
   secret::wipeOnExit forget(req.body);
   outcome<http::response> r = http->exchange(req);
   if (!r) return outcome<loginGrant>::fail(noConnection(info.Server));

@@ -17,7 +17,9 @@ std::string replyScript(int64_t n, const response& r) {
         std::visit([&slot](const auto& v) { slot = v; }, member.second);
     }
   if (r.err)
-    reply["error"] = unicode::toValidUtf8(r.err->isUser() ? r.err->text() : "Lỗi: " + r.err->text());
+    reply["error"] =
+        unicode::toValidUtf8(r.err->isUser() ? r.err->text() : "Lỗi: " + r.err->text());
   std::string json = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return "window.__qlm(" + std::to_string(n) + "," + jsonfields::scriptSafeJson(std::move(json)) + ")";
+  return "window.__qlm(" + std::to_string(n) + "," + jsonfields::scriptSafeJson(std::move(json)) +
+         ")";
 }

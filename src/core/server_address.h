@@ -22,7 +22,9 @@ struct normalizedServer {
 normalizedServer normalizeServer(std::string_view text);
 
 // The base of every address on the server: "http://" and the canonical address.
-inline std::string httpBase(std::string_view address) { return "http://" + std::string(address); }
+inline std::string httpBase(std::string_view address) {
+  return "http://" + std::string(address);
+}
 
 // IPv4 as four decimal numbers 0-255 without leading zeros.
 bool isIPv4Text(std::string_view s);

@@ -27,10 +27,10 @@ class settingsStore {
  private:
   saveFn save_;
   mutable std::mutex mu_;
-  config cfg_;                // under mu_
+  config cfg_;                 // under mu_
   std::uint64_t version_ = 0;  // under mu_: updates stored so far
-  std::mutex saveMu_;         // one save at a time, in version order
-  std::uint64_t saved_ = 0;   // under saveMu_: the version the file holds
+  std::mutex saveMu_;          // one save at a time, in version order
+  std::uint64_t saved_ = 0;    // under saveMu_: the version the file holds
 };
 
 }  // namespace settings

@@ -1,4 +1,5 @@
-// The launcher window as the core sees it. The Windows layer provides the real one; tests use fakes.
+// The launcher window as the core sees it. The Windows layer provides the real one; tests use
+// fakes.
 #pragma once
 
 #include <cstdint>

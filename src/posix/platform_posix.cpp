@@ -16,9 +16,13 @@
 
 namespace platform {
 
-paths::style pathStyle() { return paths::style::posix; }
+paths::style pathStyle() {
+  return paths::style::posix;
+}
 
-const char* osName() { return "linux"; }
+const char* osName() {
+  return "linux";
+}
 
 std::string envVar(const char* key) {
   const char* v = std::getenv(key);
@@ -51,7 +55,9 @@ bool makeDirs(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+unsigned long processId() {
+  return static_cast<unsigned long>(::getpid());
+}
 
 bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -75,7 +81,9 @@ bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 bool replaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;

@@ -91,7 +91,8 @@ void win32Windows::setTitle(branding::windowId w) {
 }
 
 std::optional<branding::iconId> win32Windows::icon(branding::windowId w, branding::iconKind k) {
-  auto r = sendMsg(hwnd(w), WM_GETICON, k == branding::iconKind::bigIcon ? ICON_BIG : ICON_SMALL, 0);
+  auto r =
+      sendMsg(hwnd(w), WM_GETICON, k == branding::iconKind::bigIcon ? ICON_BIG : ICON_SMALL, 0);
   if (!r) return std::nullopt;
   return static_cast<branding::iconId>(*r);
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool isSep(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
 
 bool startsWith(std::wstring_view s, std::wstring_view prefix, bool ignoreCase = false) {
   if (s.size() < prefix.size()) return false;

@@ -76,8 +76,8 @@ class winhttpClient : public http::client {
   explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {
     // No agent name: the launcher sends no User-Agent of its own. The automatic proxy setting
     // (Windows 8.1 and later) follows the system's proxy configuration.
-    session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+    session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!session_)
       session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
@@ -112,8 +112,8 @@ class winhttpClient : public http::client {
     httpHandle connect(WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
     if (!connect) return fail("WinHttpConnect", GetLastError());
     httpHandle request(WinHttpOpenRequest(connect.get(), widen(req.method).c_str(), path.c_str(),
-                                          nullptr, WINHTTP_NO_REFERER,
-                                          WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
+                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                          0));
     if (!request) return fail("WinHttpOpenRequest", GetLastError());
 
     auto* st = new exchangeState;
@@ -153,7 +153,7 @@ class winhttpClient : public http::client {
   }
 
   outcome<http::response> run(const http::request& req, HINTERNET request, exchangeState* st,
-                            clock_::time_point end) {
+                              clock_::time_point end) {
     std::wstring header;
     if (!req.contentType.empty()) header = L"Content-Type: " + widen(req.contentType);
     DWORD size = static_cast<DWORD>(st->body.size());

@@ -152,8 +152,8 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
 }
 
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
-                                                    const std::vector<std::string>& args,
-                                                    const std::string& log) {
+                                                            const std::vector<std::string>& args,
+                                                            const std::string& log) {
   using result = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::windows, log));
 
@@ -252,7 +252,9 @@ launch::launchOps windowsLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = [] { return paths::join(paths::style::windows, {settings::configDir(), "ruffle.log"}); };
+  ops.logPath = [] {
+    return paths::join(paths::style::windows, {settings::configDir(), "ruffle.log"});
+  };
   ops.startPlayer = startPlayer;
   ops.startHelper = startBrandingHelper;
   return ops;

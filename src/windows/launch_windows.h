@@ -15,29 +15,29 @@
 launch::workAreaInfo workArea();
 
 // ruffle.exe in the folder, or the user error that asks to unpack the package again.
-outcome<std::string> playerProgramIn(const std::string &dir);
+outcome<std::string> playerProgramIn(const std::string& dir);
 
 // One argument quoted so that the standard Windows command-line parsing gives
 // it back unchanged.
-std::wstring quoteArgument(const std::wstring &arg);
+std::wstring quoteArgument(const std::wstring& arg);
 // The quoted program followed by each quoted argument; none when any of them
 // holds a NUL, which would end the command line there and drop what follows.
-std::optional<std::wstring> commandLine(const std::wstring &program,
-                                        const std::vector<std::string> &args);
+std::optional<std::wstring> commandLine(const std::wstring& program,
+                                        const std::vector<std::string>& args);
 
 // Starts the player in its own folder, stdin from NUL and stdout and stderr
 // into the log (truncated; into NUL when it cannot be opened), handing it no
 // handle but those.
-outcome<std::shared_ptr<launch::playerProcess>>
-startPlayer(const std::string &exe, const std::vector<std::string> &args,
-            const std::string &log);
+outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
+                                                            const std::vector<std::string>& args,
+                                                            const std::string& log);
 
 // Starts "<program> --game-window <pid>" for a player that startPlayer gave,
 // and lets go of it; failures are ignored. The helper holds the player's
 // process, and so its id, for as long as it runs.
-void startHelperProgram(const std::wstring &program, launch::playerProcess &player);
+void startHelperProgram(const std::wstring& program, launch::playerProcess& player);
 // The branding helper: this executable in helper mode.
-void startBrandingHelper(launch::playerProcess &player);
+void startBrandingHelper(launch::playerProcess& player);
 
 // The launch as the product does it; tests replace single operations.
 launch::launchOps windowsLaunchOps();

@@ -28,7 +28,8 @@ void webview2Missing(const std::string& reason) {
       reason +
       "\n\nBấm OK để mở trang tải Microsoft Edge WebView2 Runtime (chọn Evergreen Bootstrapper), "
       "cài đặt rồi mở lại Quellmar.exe.";
-  if (messageBox(text, kOkCancelWarning) == IDOK) openBrowser(std::string(web::kWebView2DownloadPage));
+  if (messageBox(text, kOkCancelWarning) == IDOK)
+    openBrowser(std::string(web::kWebView2DownloadPage));
 }
 
 std::unique_ptr<view> newView() {
@@ -40,8 +41,10 @@ std::unique_ptr<view> newView() {
   if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID()) setId(QLM_WIDE(QLM_TASKBAR_ID));
 
   pixelSize size = layout::scaledClientSize(systemDPI());
-  std::string dataDir = layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
-  auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir)});
+  std::string dataDir =
+      layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
+  auto w = webviewWindow::create(
+      {QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir)});
   if (!w) {
     webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
     return nullptr;

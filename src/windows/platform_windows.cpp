@@ -1,6 +1,6 @@
 // The platform services of the core, on Win32.
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <functional>
@@ -14,9 +14,13 @@
 
 namespace platform {
 
-paths::style pathStyle() { return paths::style::windows; }
+paths::style pathStyle() {
+  return paths::style::windows;
+}
 
-const char* osName() { return "windows"; }
+const char* osName() {
+  return "windows";
+}
 
 std::string envVar(const char* key) {
   std::wstring k = widen(key);
@@ -29,7 +33,9 @@ std::string envVar(const char* key) {
 }
 
 // Windows names the per-user configuration folder through the same variable.
-std::string userConfigDir() { return envVar("APPDATA"); }
+std::string userConfigDir() {
+  return envVar("APPDATA");
+}
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
   kernelHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
@@ -66,15 +72,16 @@ bool makeDirs(const std::string& path) {
   // Created one level at a time below the nearest one that exists. A file in the way makes the
   // next level fail; another process creating the same folder meanwhile does not.
   std::size_t next = chain.size();
-  while (next > 0 && GetFileAttributesW(chain[next - 1].c_str()) == INVALID_FILE_ATTRIBUTES)
-    --next;
+  while (next > 0 && GetFileAttributesW(chain[next - 1].c_str()) == INVALID_FILE_ATTRIBUTES) --next;
   for (; next < chain.size(); ++next)
     if (!CreateDirectoryW(chain[next].c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       break;
   return isDirectory(chain.back());
 }
 
-unsigned long processId() { return GetCurrentProcessId(); }
+unsigned long processId() {
+  return GetCurrentProcessId();
+}
 
 namespace {
 bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
@@ -100,7 +107,9 @@ bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
   return false;
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
+bool removeFile(const std::string& path) {
+  return DeleteFileW(widen(path).c_str()) != 0;
+}
 
 bool replaceFile(const std::string& from, const std::string& to) {
   const std::wstring source = widen(from), target = widen(to);

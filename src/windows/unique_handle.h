@@ -77,7 +77,9 @@ using localPtr = uniqueHandle<P, LocalFree, 0>;
 using coTaskString = uniqueHandle<wchar_t*, CoTaskMemFree, 0>;
 
 // The string, or an empty one when there is none.
-inline const wchar_t* orEmpty(const coTaskString& s) { return s ? s.get() : L""; }
+inline const wchar_t* orEmpty(const coTaskString& s) {
+  return s ? s.get() : L"";
+}
 
 // Zeroes the string before it is freed, for strings that may hold a secret.
 inline void wipe(coTaskString& s) {

@@ -5,9 +5,9 @@
 #include "product.h"
 #include "strconv.h"
 #include "unique_handle.h"
-#include "wipe.h"
 #include "webview2_loader.h"
 #include "window_layout.h"
+#include "wipe.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   RegisterClassExW(&wc);  // already registered is fine
 
   std::unique_ptr<webviewWindow> w(new webviewWindow());
-  layout::windowOrigin at = layout::centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                  {o.width, o.height});
+  layout::windowOrigin at = layout::centredOrigin(
+      GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), {o.width, o.height});
   w->hwnd_ = CreateWindowExW(0, kWindowClass, o.title.c_str(), WS_OVERLAPPEDWINDOW, at.x, at.y,
                              o.width, o.height, nullptr, nullptr, instance, w.get());
   if (!w->hwnd_) return nullptr;
@@ -280,8 +280,8 @@ std::optional<error> webviewWindow::Bind(const std::string& name, hostFunction f
                                      state->finished = true;
                                      return S_OK;
                                    });
-  HRESULT hr =
-      webview_->AddScriptToExecuteOnDocumentCreated(widen(page::bindingScript(name)).c_str(), done.get());
+  HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(
+      widen(page::bindingScript(name)).c_str(), done.get());
   // Wait for the script to be in place, so the page loaded next is sure to have it.
   if (SUCCEEDED(hr) && !pumpUntil([&] { return state->finished; })) hr = E_ABORT;
   if (SUCCEEDED(hr)) hr = state->hr;

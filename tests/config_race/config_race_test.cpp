@@ -61,7 +61,8 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   int bad = 0;
   std::string firstBad;
   while (!ended) {
-    std::optional<std::string> bytes = platform::readFile(settings::configPath(), settings::kConfigMaxBytes);
+    std::optional<std::string> bytes =
+        platform::readFile(settings::configPath(), settings::kConfigMaxBytes);
     ++reads;
     if (bytes && (*bytes == want[0] || *bytes == want[1])) continue;
     if (bad++ == 0) firstBad = describe(bytes);

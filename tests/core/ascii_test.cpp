@@ -29,8 +29,8 @@ TEST(Ascii, IntegersAtTheEdgesOfTheRange) {
 TEST(Ascii, CaseFoldsOnlyAsciiLetters) {
   EXPECT_TRUE(ascii::equalFold("GamePort", "gameport"));
   EXPECT_FALSE(ascii::equalFold("game", "games"));
-  EXPECT_FALSE(ascii::equalFold("[", "{"));      // 0x5B and 0x7B differ by the case bit only
-  EXPECT_FALSE(ascii::equalFold("É", "é"));      // non-ASCII bytes compare exactly
+  EXPECT_FALSE(ascii::equalFold("[", "{"));  // 0x5B and 0x7B differ by the case bit only
+  EXPECT_FALSE(ascii::equalFold("É", "é"));  // non-ASCII bytes compare exactly
   EXPECT_TRUE(ascii::startsWithFold("HTTP://x", "http://"));
   EXPECT_FALSE(ascii::startsWithFold("http:/", "http://"));
 }

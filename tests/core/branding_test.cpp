@@ -157,8 +157,9 @@ TEST(Branding, ExtremeRectanglesDoNotOverflow) {
   fakeSystem ws;
   ws.add(1, rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
   ws.wins[1].mon = branding::monitorAreas{{INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN},
-                                {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
-  EXPECT_TRUE(branding::centerWindow(ws, 1).ok);  // defined, wrapped arithmetic; sanitizers watch it
+                                          {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
+  EXPECT_TRUE(
+      branding::centerWindow(ws, 1).ok);  // defined, wrapped arithmetic; sanitizers watch it
 }
 
 TEST(Branding, RecentredAfterResizeOnlyWithinTwentySeconds) {
@@ -207,7 +208,7 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   EXPECT_EQ(ws.count("monitor 1") + ws.count("monitor 2"), 0);
   EXPECT_EQ(st.centredSize.count(1) + st.centredSize.count(2), 0u);
   EXPECT_EQ((st.centredSize[3]), (pixelSize{1936, 1056}));  // recorded, left alone
-  EXPECT_EQ(st.centredSize.count(4), 0u);                    // minimised: tried every pass
+  EXPECT_EQ(st.centredSize.count(4), 0u);                   // minimised: tried every pass
   EXPECT_EQ(ws.count("monitor 5"), 1);
   EXPECT_EQ((st.centredSize[5]), (pixelSize{1000, 700}));
   for (auto& e : ws.log) EXPECT_EQ(e.rfind("move", 0), std::string::npos) << e;

@@ -78,8 +78,8 @@ TEST(BridgeParams, DecodedByTheReaderRules) {
 TEST(BridgeParams, DeepNestingAndHugeTextsDoNotCrash) {
   commands::callParams p;
   commands::decodeParams(std::string(300'000, '[') + std::string(300'000, ']'), p);
-  std::string deepMember = "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') +
-                           ",\"what\":\"home\"}";
+  std::string deepMember =
+      "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"what\":\"home\"}";
   decodeParams(deepMember, p);
   EXPECT_EQ(p.What, "home");
   decodeParams("{\"server\":\"" + std::string(4'000'000, 'a') + "\"}", p);
@@ -99,7 +99,8 @@ TEST(BridgeReply, EncodesResultsAndErrors) {
       // a result together with an error, whose message replaces a result member "error"
       {{result{{"relogin", true}, {"error", std::string("old")}}, userError("Phiên hết hạn.")},
        {{"relogin", true}, {"error", "Phiên hết hạn."}}},
-      {{result{{"online", int64_t{-9007199254740993}}, {"name", std::string("Máy chủ 1")}}, std::nullopt},
+      {{result{{"online", int64_t{-9007199254740993}}, {"name", std::string("Máy chủ 1")}},
+        std::nullopt},
        {{"online", -9007199254740993}, {"name", "Máy chủ 1"}}},
       {{std::nullopt, userError("Trò chơi đã thoát.\nline 1\nline 2")},
        {{"error", "Trò chơi đã thoát.\nline 1\nline 2"}}},
@@ -114,12 +115,12 @@ TEST(BridgeReply, EncodesResultsAndErrors) {
 }
 
 TEST(BridgeReply, ServerTextsCannotBreakOutOfTheScript) {
-  response r{result{{"name", std::string("</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xFF")}}, std::nullopt};
+  response r{result{{"name", std::string("</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xFF")}},
+             std::nullopt};
   std::string script = replyScript(1, r);
   for (const char* bad : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xFF"})
     EXPECT_EQ(script.find(bad), std::string::npos) << script;
-  EXPECT_EQ(parseReply(script).second["name"],
-            "</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBD");
+  EXPECT_EQ(parseReply(script).second["name"], "</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBD");
 }
 
 TEST(BridgeDispatch, UnknownMethodsAreRefused) {
@@ -170,7 +171,8 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   // A command that throws is answered too, with its message after "Lỗi: ".
   b.call(203, "throws", "{}");
   ASSERT_TRUE(w.waitForScripts(203));
-  EXPECT_EQ(parseReply(w.scripts()[202]), std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));
+  EXPECT_EQ(parseReply(w.scripts()[202]),
+            std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ const config kDefault{};
 
 }  // namespace
 
-void PrintTo(const config& c, std::ostream* os) { *os << settings::encodeConfig(c); }
+void PrintTo(const config& c, std::ostream* os) {
+  *os << settings::encodeConfig(c);
+}
 
 namespace {
 
@@ -94,10 +96,13 @@ TEST(ConfigFormat, ReaderRulesAndInvariants) {
       {"{}", kDefault},
       {R"({"closeOnPlay":false})", with([](config& c) { c.CloseOnPlay = false; })},
       {R"({"quality":"High","display":""})", kDefault},
-      {R"({"quality":"high","display":"auto"})", with([](config& c) { c.Quality = "high", c.Display = "auto"; })},
+      {R"({"quality":"high","display":"auto"})",
+       with([](config& c) { c.Quality = "high", c.Display = "auto"; })},
       {R"({"remember":false,"username":"an"})", kDefault},
-      {R"({"REMEMBER":true,"UserName":"an"})", with([](config& c) { c.Remember = true, c.Username = "an"; })},
-      {"{\"server\":\"  10.0.0.5:8080\\r\\n\"}", with([](config& c) { c.Server = "10.0.0.5:8080"; })},
+      {R"({"REMEMBER":true,"UserName":"an"})",
+       with([](config& c) { c.Remember = true, c.Username = "an"; })},
+      {"{\"server\":\"  10.0.0.5:8080\\r\\n\"}",
+       with([](config& c) { c.Server = "10.0.0.5:8080"; })},
       {R"({"server":"a few words"})", with([](config& c) { c.Server = "a few words"; })},
       {R"({"server":"a\u0026b"})", with([](config& c) { c.Server = "a&b"; })},
       {R"({"server":"x","fullscreen":true,})", kDefault},
@@ -111,7 +116,9 @@ TEST(ConfigFormat, ReaderRulesAndInvariants) {
   for (const loadCase& c : cases) EXPECT_EQ(settings::decodeConfig(c.bytes), c.want) << c.bytes;
 }
 
-TEST_F(ConfigStore, MissingFileGivesDefaults) { EXPECT_EQ(settings::loadConfig(), kDefault); }
+TEST_F(ConfigStore, MissingFileGivesDefaults) {
+  EXPECT_EQ(settings::loadConfig(), kDefault);
+}
 
 TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
   settings::config c;
@@ -159,7 +166,8 @@ TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
     size_t size;
     std::string server;
   };
-  for (const sizeCase& c : {sizeCase{settings::kConfigMaxBytes, "x"}, sizeCase{settings::kConfigMaxBytes + 1, ""}}) {
+  for (const sizeCase& c :
+       {sizeCase{settings::kConfigMaxBytes, "x"}, sizeCase{settings::kConfigMaxBytes + 1, ""}}) {
     store(record + std::string(c.size - record.size(), ' '));
     EXPECT_EQ(settings::loadConfig().Server, c.server) << c.size;
   }

@@ -101,8 +101,8 @@ TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
 
 TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   clock += std::chrono::seconds(42);
-  response r = commands::runCommand(l, 
-      "login",
+  response r = commands::runCommand(
+      l, "login",
       R"({"server":"http://10.0.0.5:8080/news","username":"  An  ","password":"   ","remember":true})");
   ASSERT_FALSE(r.err) << error(r);
   const result want = {{"username", std::string("An_Server")},
@@ -140,7 +140,8 @@ TEST_F(GameCommands, LoginStoresSessionAndSettings) {
 TEST_F(GameCommands, LoginWithoutRememberForgetsTheStoredName) {
   earlierLogin();
   http->answer("/api/login", 200, R"({"ok":true,"token":"tok"})");
-  response r = commands::runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
+  response r =
+      commands::runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(std::get<std::string>(r.res->at("username")), "đức");
   settings::config c = stored();

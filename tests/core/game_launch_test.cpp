@@ -61,7 +61,8 @@ TEST(WindowSize, WorkAreaTable) {
 TEST(WindowSize, ScaleBelowOneCountsAsOneAndNonsenseFallsBack) {
   EXPECT_EQ(launch::gameWindowFor({1920, 1040, 0.5}), (launch::gameWindowSize{1400, 800, false}));
   EXPECT_EQ(launch::gameWindowFor({1366, 728, 0}), (launch::gameWindowSize{1342, 680, true}));
-  EXPECT_EQ(launch::gameWindowFor({std::nan(""), 1040, 1}), (launch::gameWindowSize{1400, 800, false}));
+  EXPECT_EQ(launch::gameWindowFor({std::nan(""), 1040, 1}),
+            (launch::gameWindowSize{1400, 800, false}));
   // The largest rectangle a work area can describe still gives a defined size.
   auto huge = launch::gameWindowFor(launch::scaledWorkArea(INT32_MAX, INT32_MAX, 96));
   EXPECT_FALSE(huge.shrunk);
@@ -391,7 +392,8 @@ TEST_F(Launch, MissingPlayerStartsNothing) {
 
 TEST_F(Launch, FailedStartIsAUserErrorWithTheReasonAndNoHelper) {
   ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
-    return outcome<std::shared_ptr<launch::playerProcess>>::fail(error::other("Access is denied. (5)"));
+    return outcome<std::shared_ptr<launch::playerProcess>>::fail(
+        error::other("Access is denied. (5)"));
   };
   auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
   ASSERT_TRUE(r.err);

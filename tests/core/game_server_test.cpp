@@ -19,8 +19,7 @@ namespace {
 
 const std::string kNoConnection =
     "Không kết nối được máy chủ 127.0.0.1:8080. Kiểm tra địa chỉ máy chủ và kết nối mạng.";
-const std::string kBadAssets =
-    "Máy chủ 127.0.0.1:8080 trả về đường dẫn tài nguyên không hợp lệ.";
+const std::string kBadAssets = "Máy chủ 127.0.0.1:8080 trả về đường dẫn tài nguyên không hợp lệ.";
 std::string notGame(int code) {
   return "Địa chỉ 127.0.0.1:8080 không phải máy chủ Quellmar (HTTP " + std::to_string(code) + ").";
 }
@@ -167,7 +166,8 @@ TEST(ServerInfo, StateAndNameFromTheFirstServer) {
   s = server::makeServerInfo("h:1", "h", *first);
   EXPECT_EQ(s.State, "");
   EXPECT_EQ(s.Name, "S1");
-  auto unnamed = server::decodeStatusDocument(R"({"name":"Top","servers":[{"state":"maintenance"}]})");
+  auto unnamed =
+      server::decodeStatusDocument(R"({"name":"Top","servers":[{"state":"maintenance"}]})");
   s = server::makeServerInfo("h:1", "h", *unnamed);
   EXPECT_EQ(s.State, "maintenance");
   EXPECT_EQ(s.Name, "");

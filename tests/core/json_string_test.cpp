@@ -26,15 +26,16 @@ const std::string kTexts[] = {
 
 TEST(JsonString, WrittenAsTheJsonLibraryWritesIt) {
   for (const std::string& s : kTexts)
-    EXPECT_EQ(jsonfields::jsonQuote(s), jsonfields::scriptSafeJson(nlohmann::json(unicode::toValidUtf8(s)).dump()))
+    EXPECT_EQ(jsonfields::jsonQuote(s),
+              jsonfields::scriptSafeJson(nlohmann::json(unicode::toValidUtf8(s)).dump()))
         << testing::PrintToString(s);
 }
 
 TEST(LoginRequestBody, CarriesBothTextsUnchanged) {
   for (const std::string& s : kTexts) {
     auto body = nlohmann::json::parse(server::loginRequestBody(s, s + "!"));
-    EXPECT_EQ(body,
-              (nlohmann::json{{"username", unicode::toValidUtf8(s)}, {"password", unicode::toValidUtf8(s + "!")}}))
+    EXPECT_EQ(body, (nlohmann::json{{"username", unicode::toValidUtf8(s)},
+                                    {"password", unicode::toValidUtf8(s + "!")}}))
         << testing::PrintToString(s);
   }
   // Each byte that is not UTF-8 becomes U+FFFD on its own.

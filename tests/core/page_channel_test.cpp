@@ -52,8 +52,8 @@ TEST(PageChannel, BindingScriptQuotesTheName) {
 }
 
 namespace {
-// The launcher's own sequence: SetHtml, its navigation starts, the page's script sends before the load
-// completes, the load completes with whatever source the browser reports.
+// The launcher's own sequence: SetHtml, its navigation starts, the page's script sends before the
+// load completes, the load completes with whatever source the browser reports.
 pageGuard loaded(const std::string& source, uint64_t id = 1) {
   pageGuard g;
   g.ownNavigationRequested();

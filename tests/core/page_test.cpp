@@ -191,7 +191,8 @@ TEST(PageHtml, Base64MatchesTheStandardVectors) {
       {std::string("\0\0", 2), "AAA="},
       {std::string(57 * 3, '\xff'), std::string(57 * 4, '/')},  // no line breaks in long runs
   };
-  for (const auto& c : cases) EXPECT_EQ(page::base64(c.in), c.out) << "input of " << c.in.size() << " bytes";
+  for (const auto& c : cases)
+    EXPECT_EQ(page::base64(c.in), c.out) << "input of " << c.in.size() << " bytes";
 }
 
 TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {

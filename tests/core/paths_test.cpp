@@ -14,8 +14,12 @@ TEST(Paths, JoinsTheWayTheSystemDoes) {
     const char* want;
   };
   const joinCase cases[] = {
-      {win, {"C:\\Users\\an\\AppData\\Roaming", "Quellmar"}, "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
-      {win, {"C:/Users/an/AppData/Roaming/", "Quellmar"}, "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
+      {win,
+       {"C:\\Users\\an\\AppData\\Roaming", "Quellmar"},
+       "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
+      {win,
+       {"C:/Users/an/AppData/Roaming/", "Quellmar"},
+       "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
       {win, {"", "Quellmar"}, "Quellmar"},
       {win, {"D:\\x\\.\\y\\..\\z", "config.json"}, "D:\\x\\z\\config.json"},
       {win, {"\\\\host\\share\\roaming", "Quellmar"}, "\\\\host\\share\\roaming\\Quellmar"},
@@ -61,10 +65,8 @@ TEST(Paths, ParentBaseAndSplit) {
     EXPECT_EQ(paths::parent(c.st, c.path), c.parent);
     EXPECT_EQ(paths::base(c.st, c.path), c.base);
   }
-  EXPECT_EQ(paths::split(win, "C:\\a/b"),
-            std::make_pair(std::string("C:\\a/"), std::string("b")));
+  EXPECT_EQ(paths::split(win, "C:\\a/b"), std::make_pair(std::string("C:\\a/"), std::string("b")));
   EXPECT_EQ(paths::split(posix, "C:\\a"), std::make_pair(std::string(), std::string("C:\\a")));
-
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "platform.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform.h"
 #include "wait_for.h"
 
 namespace {

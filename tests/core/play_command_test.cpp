@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,8 +140,9 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
 
 TEST_F(Play, WithoutLoginAsksForLoginAfterSavingThePreferences) {
   for (int round = 0; round < 2; ++round) {
-    response res = commands::runCommand(l, 
-        "play", R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
+    response res = commands::runCommand(
+        l, "play",
+        R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
     EXPECT_EQ(res.err, userError(kRelogin));
     EXPECT_EQ(res.res, (result{{"relogin", true}}));
   }
@@ -191,7 +192,8 @@ TEST_F(Play, ShownAndClosing) {
   for (const row& r : rows) {
     login();
     launchAnswer = outcome<bool>::ok(r.seen);
-    response res = commands::runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
+    response res =
+        commands::runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
     EXPECT_FALSE(res.err);
     EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
   }

@@ -98,8 +98,9 @@ TEST_F(ServerFileOnDisk, SizeLimit) {
   ASSERT_EQ(exact.size(), 4096u);
   EXPECT_EQ(server::serverFromFiles({file("exact.txt", exact)}), "10.0.0.9:9000");
   EXPECT_EQ(server::serverFromFiles({file("over.txt", exact + "x")}), "");
-  EXPECT_EQ(server::serverFromFiles({file("over2.txt", exact + "x"), file("small.txt", "gamehost")}),
-            "gamehost:8080");
+  EXPECT_EQ(
+      server::serverFromFiles({file("over2.txt", exact + "x"), file("small.txt", "gamehost")}),
+      "gamehost:8080");
 }
 
 TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {

@@ -29,9 +29,9 @@ TEST(WindowLayout, CentredOriginRoundsHalvesDown) {
 }
 
 TEST(WindowLayout, BrowserDataDirFallsBackIntoSettingsFolder) {
-  EXPECT_EQ(
-      layout::browserDataDir("C:\\Users\\an\\AppData\\Local", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
-      "C:\\Users\\an\\AppData\\Local\\Quellmar\\WebView2");
+  EXPECT_EQ(layout::browserDataDir("C:\\Users\\an\\AppData\\Local",
+                                   "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
+            "C:\\Users\\an\\AppData\\Local\\Quellmar\\WebView2");
   // Empty LOCALAPPDATA: settings folder, then the product folder a second time.
   EXPECT_EQ(layout::browserDataDir("", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
             "C:\\Users\\an\\AppData\\Roaming\\Quellmar\\Quellmar\\WebView2");

@@ -2,8 +2,8 @@
 // page's calls, the development game server answers on loopback, and the stand-in player is the
 // ruffle.exe beside the launcher. The launcher's own helper brands the player's window.
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 // after windows.h, which it needs
 #include <tlhelp32.h>
 
@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path linuxPath(const std::string& p) { return winePath(p); }
+fs::path linuxPath(const std::string& p) {
+  return winePath(p);
+}
 
 std::wstring windowText(HWND h) {
   wchar_t buf[256] = L"";
@@ -176,9 +178,10 @@ TEST(EndToEnd, FromTheServerFileThroughLoginToTheGameAndTheLaunchersEnd) {
   const std::string noConnection =
       "Không kết nối được máy chủ " + down + ". Kiểm tra địa chỉ máy chủ và kết nối mạng.";
   const std::string relogin = "Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.";
-  const json goodLogin = {
-      {"server", "http://" + server + "/news"}, {"username", "  đức "},
-      {"password", kPassword}, {"remember", true}};
+  const json goodLogin = {{"server", "http://" + server + "/news"},
+                          {"username", "  đức "},
+                          {"password", kPassword},
+                          {"remember", true}};
   json wrongLogin = goodLogin;
   wrongLogin["password"] = "mật khẩu 2";
   json downLogin = goodLogin;
@@ -200,8 +203,9 @@ TEST(EndToEnd, FromTheServerFileThroughLoginToTheGameAndTheLaunchersEnd) {
   EXPECT_EQ(r["server"], server);
   EXPECT_EQ(r["closeOnPlay"], true);
 
-  EXPECT_EQ(inst.reply(2), (json{{"server", server}, {"online", 7}, {"state", "online"},
-                                 {"name", "Máy chủ thử"}}));
+  EXPECT_EQ(
+      inst.reply(2),
+      (json{{"server", server}, {"online", 7}, {"state", "online"}, {"name", "Máy chủ thử"}}));
   // The account as the server spells it; the address as typed comes back canonical.
   r = inst.reply(3);
   EXPECT_EQ(r["username"], "Đức") << r;
@@ -249,15 +253,18 @@ TEST(EndToEnd, FromTheServerFileThroughLoginToTheGameAndTheLaunchersEnd) {
   EXPECT_EQ(WaitForSingleObject(helper.get(), 15000), (DWORD)WAIT_OBJECT_0);
 
   // The settings hold what the player chose; the password is nowhere.
-  EXPECT_EQ(readAll(inst.settings), "{\n"
-                                    "  \"server\": \"" + server + "\",\n"
-                                    "  \"remember\": true,\n"
-                                    "  \"username\": \"Đức\",\n"
-                                    "  \"fullscreen\": false,\n"
-                                    "  \"quality\": \"medium\",\n"
-                                    "  \"display\": \"stretch\",\n"
-                                    "  \"closeOnPlay\": true\n"
-                                    "}");
+  EXPECT_EQ(readAll(inst.settings),
+            "{\n"
+            "  \"server\": \"" +
+                server +
+                "\",\n"
+                "  \"remember\": true,\n"
+                "  \"username\": \"Đức\",\n"
+                "  \"fullscreen\": false,\n"
+                "  \"quality\": \"medium\",\n"
+                "  \"display\": \"stretch\",\n"
+                "  \"closeOnPlay\": true\n"
+                "}");
   for (auto& f : fs::recursive_directory_iterator(inst.appData)) {
     if (f.is_regular_file()) {
       EXPECT_EQ(readAll(f.path()).find("mật khẩu"), std::string::npos) << f.path();

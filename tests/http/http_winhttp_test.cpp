@@ -7,8 +7,8 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -171,7 +171,7 @@ TEST(WinHttpTransport, RequestBodyIsWipedOnceSent) {
   scriptedServer s({answer(200, "", "{}")});
   auto http = http::makeClient();
   const http::request req{"POST", s.url("/api/login"), R"({"password":")" + secret + R"("})",
-                        "application/json; charset=utf-8"};
+                          "application/json; charset=utf-8"};
   freedMemory::watch(secret);
   auto r = http->exchange(req);
   // WinHTTP's last notice about the request, which frees what the exchange kept, may come later.

@@ -27,7 +27,9 @@ scopedEnv::scopedEnv(const char* key, const std::string& value) : key_(key), old
   setEnv(key, value);
 }
 
-scopedEnv::~scopedEnv() { setEnv(key_, old_.value_or("")); }
+scopedEnv::~scopedEnv() {
+  setEnv(key_, old_.value_or(""));
+}
 
 tempDir::tempDir() {
   static std::atomic<int> counter{0};

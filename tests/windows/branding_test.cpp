@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 using namespace branding;
 using clk = std::chrono::steady_clock;
 
-std::wstring winPath(const char* linuxPath) { return winePath(linuxPath); }
+std::wstring winPath(const char* linuxPath) {
+  return winePath(linuxPath);
+}
 
 std::vector<HWND> windowsOf(DWORD pid, const wchar_t* cls = nullptr) {
   struct ctx {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "fake_view.h"
 #include "paths.h"
 #include "platform.h"
-#include "fake_view.h"
 #include "strconv.h"
+#include "test_env.h"
 #include "unique_handle.h"
 #include "wine_path.h"
-#include "test_env.h"
 
 using namespace commands;
 
@@ -33,7 +33,6 @@ using clock_ = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
-
 
 session hostileSession(std::string username, std::string token) {
   session s;

@@ -1,7 +1,6 @@
 // Runs the real Quellmar.exe and looks at how its process ends.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <string>
@@ -13,7 +12,9 @@
 
 namespace {
 
-std::wstring exePath() { return winePath(QLM_EXE_PATH); }
+std::wstring exePath() {
+  return winePath(QLM_EXE_PATH);
+}
 
 struct ended {
   DWORD code;
@@ -34,9 +35,9 @@ ended runLauncher(const std::wstring& args) {
 }
 
 TEST(LauncherProcess, HelperWithNothingToBrandEndsAtOnceWithCodeZero) {
-  for (const wchar_t* args : {L"--game-window 0", L"--game-window -5", L"--game-window abc",
-                              L"--game-window \"12 \"", L"--game-window \"\"",
-                              L"--game-window 4294967297"}) {
+  for (const wchar_t* args :
+       {L"--game-window 0", L"--game-window -5", L"--game-window abc", L"--game-window \"12 \"",
+        L"--game-window \"\"", L"--game-window 4294967297"}) {
     ended e = runLauncher(args);
     EXPECT_EQ(e.code, 0u) << narrow(args);
     EXPECT_LT(e.took.count(), 5000) << narrow(args);

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::wstring exePath() { return winePath(QLM_EXE_PATH); }
+std::wstring exePath() {
+  return winePath(QLM_EXE_PATH);
+}
 
 struct module {
   HMODULE h = LoadLibraryExW(exePath().c_str(), nullptr,

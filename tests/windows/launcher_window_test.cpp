@@ -31,7 +31,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path linuxPath(const char* p) { return winePath(p); }
+fs::path linuxPath(const char* p) {
+  return winePath(p);
+}
 
 const std::string kMissing =
     "Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.";

@@ -53,18 +53,12 @@ TEST(MakeDirs, CreatesMissingParentsAndFailsOnAFileInTheWay) {
     bool made;
   };
   const row rows[] = {
-      {base + "\\a\\b\\c", true},
-      {base + "\\a\\b\\c", true},  // exists already
-      {base + "/fwd/slashes", true},
-      {base + "\\mixed/sep\\x", true},
-      {base + "\\trailing\\\\", true},
-      {base + "\\doubled\\\\sep", true},
-      {base + "\\Thư mục\\mới", true},
-      {base + "\\file", false},
-      {base + "\\file\\sub", false},
-      {base.substr(0, 3), true},  // the drive root
-      {base.substr(0, 2) + "/", true},
-      {"", false},
+      {base + "\\a\\b\\c", true},      {base + "\\a\\b\\c", true},  // exists already
+      {base + "/fwd/slashes", true},   {base + "\\mixed/sep\\x", true},
+      {base + "\\trailing\\\\", true}, {base + "\\doubled\\\\sep", true},
+      {base + "\\Thư mục\\mới", true}, {base + "\\file", false},
+      {base + "\\file\\sub", false},   {base.substr(0, 3), true},  // the drive root
+      {base.substr(0, 2) + "/", true}, {"", false},
   };
   for (const row& r : rows) {
     EXPECT_EQ(platform::makeDirs(r.path), r.made) << r.path;

@@ -10,7 +10,9 @@
 namespace {
 
 std::vector<int> closed;
-void recordClose(int h) { closed.push_back(h); }
+void recordClose(int h) {
+  closed.push_back(h);
+}
 // Like kernel handles: 0 and -1 both mean none.
 using fakeHandle = uniqueHandle<int, recordClose, 0, -1>;
 
@@ -40,7 +42,7 @@ TEST(UniqueHandle, FreesEachHandleOnceAndNeverANoHandleValue) {
     d.reset();  // frees 9
     d.reset(10);
     d = std::move(d);  // no-op
-  }  // frees 10
+  }                    // frees 10
   EXPECT_EQ(closed, (std::vector<int>{5, 6, 7, 9, 10}));
 }
 

@@ -123,7 +123,8 @@ struct devServer::impl {
       return reply(400, {{"ok", false}, {"error", "Yêu cầu không hợp lệ"}});
     std::string user = in["username"], password = in["password"];
     for (const auto& [name, pw] : o.accounts) {
-      if (unicode::toLowerUnicode(name) != unicode::toLowerUnicode(user) || pw != password) continue;
+      if (unicode::toLowerUnicode(name) != unicode::toLowerUnicode(user) || pw != password)
+        continue;
       std::random_device rd;
       std::ostringstream token;
       for (int i = 0; i < 4; ++i) token << std::hex << rd();
