@@ -18,6 +18,8 @@ std::string executablePath() {
 }
 }  // namespace platform
 
+namespace settings {
 void saveConfig(config) {
   std::abort();
 }
+}  // namespace settings
