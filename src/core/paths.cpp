@@ -81,6 +81,9 @@ std::string clean(style st, std::string_view path) {
     }
   }
   if (out.empty()) out.push_back('.');  // not `= "."`: GCC 12 warns falsely on it (-Wrestrict)
+  // A relative path whose first element looks like a drive ("a\..\C:x") must not turn into one
+  // that names a drive: "C:x" is relative to that drive's current folder, another place.
+  if (volLen == 0 && volumeLength(r, out) > 0) out = std::string(".") + r.sep() + out;
   return vol + out;
 }
 

@@ -24,6 +24,8 @@ TEST(Paths, JoinsTheWayTheSystemDoes) {
       {win, {"D:\\x\\.\\y\\..\\z", "config.json"}, "D:\\x\\z\\config.json"},
       {win, {"\\\\host\\share\\roaming", "Quellmar"}, "\\\\host\\share\\roaming\\Quellmar"},
       {win, {"..\\a", "b"}, "..\\a\\b"},
+      {win, {"a\\..\\C:x", "y"}, ".\\C:x\\y"},  // not the drive C: once "a\.." is gone
+      {win, {".\\/G:"}, ".\\G:"},
       {posix, {"/home/an/.config/", "Quellmar"}, "/home/an/.config/Quellmar"},
       {posix, {"/a//b/../c", "d"}, "/a/c/d"},
       {posix, {"a\\b", "c"}, "a\\b/c"},

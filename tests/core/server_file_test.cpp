@@ -29,6 +29,7 @@ TEST(ServerFile, CandidateBesideTheExecutable) {
       {paths::style::windows, "\\\\host\\share\\launcher.exe", {"\\\\host\\share\\server.txt"}},
       {paths::style::windows, "C:/Games/launcher.exe", {"C:\\Games\\server.txt"}},
       {paths::style::windows, "launcher.exe", {"server.txt"}},
+      {paths::style::windows, "C:x\\..\\launcher.exe", {"C:server.txt"}},  // drive-relative
       {paths::style::windows, "", {}},
       {paths::style::posix, "/opt/quellmar/quellmar", {"/opt/quellmar/server.txt"}},
       {paths::style::posix, "/quellmar", {"/server.txt"}},
