@@ -9,6 +9,8 @@
 #include "taskbar_identity.h"
 #include "unique_handle.h"
 
+namespace win {
+
 namespace {
 
 HWND hwnd(branding::windowId w) {
@@ -40,7 +42,7 @@ std::optional<LRESULT> sendMsg(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 std::vector<branding::windowId> win32Windows::gameWindows() {
   std::vector<branding::windowId> ids;
-  for (HWND w : ::gameWindows(pid_)) ids.push_back(reinterpret_cast<branding::windowId>(w));
+  for (HWND w : win::gameWindows(pid_)) ids.push_back(reinterpret_cast<branding::windowId>(w));
   return ids;
 }
 
@@ -120,3 +122,5 @@ void brandGame(DWORD pid) {
   branding::brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
   branding::runBranding(ws, icons);
 }
+
+}  // namespace win

@@ -7,6 +7,8 @@
 
 #include "branding.h"
 
+namespace win {
+
 // Returns when process `pid` has ended, or at once when it cannot be opened.
 void brandGame(DWORD pid);
 
@@ -39,3 +41,5 @@ class win32Windows : public branding::windowSystem {
 // A message to a window of another process, given up after 1000 ms or at once when the system
 // deems the window hung. The result, or none when the send failed.
 std::optional<LRESULT> sendMsg(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace win

@@ -6,6 +6,10 @@
 
 #include "strconv.h"
 
+namespace win {
+
 void openBrowser(const std::string& address) {
   ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+}  // namespace win

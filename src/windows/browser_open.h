@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace win {
+
 // Does not wait for the browser; a failure is ignored.
 void openBrowser(const std::string& address);
+
+}  // namespace win

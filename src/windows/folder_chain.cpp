@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+namespace win {
+
 namespace {
 
 bool isSep(wchar_t c) {
@@ -64,3 +66,5 @@ std::vector<std::wstring> folderChain(std::wstring_view path) {
       chain.emplace_back(path.substr(0, i + 1));
   return chain;
 }
+
+}  // namespace win

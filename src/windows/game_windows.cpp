@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace win {
+
 namespace {
 
 // Process-wide rather than in the enumeration's context value; the lock makes each call see only
@@ -39,3 +41,5 @@ std::vector<HWND> gameWindows(DWORD pid) {
   found.swap(finderList);
   return found;
 }
+
+}  // namespace win

@@ -12,6 +12,8 @@
 #include "strconv.h"
 #include "unique_handle.h"
 
+namespace win {
+
 namespace {
 std::vector<std::string> argumentList() {
   std::vector<std::string> args;
@@ -32,3 +34,5 @@ bool runHelper() {
   }
   return true;
 }
+
+}  // namespace win

@@ -96,7 +96,7 @@ class winhttpClient : public http::client {
     if (!session_) return fail("WinHttpOpen", 0);
     const clock_::time_point end = clock_::now() + deadline_;
 
-    std::wstring url = widen(req.url);
+    std::wstring url = win::widen(req.url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = DWORD(-1);
@@ -111,9 +111,9 @@ class winhttpClient : public http::client {
 
     httpHandle connect(WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
     if (!connect) return fail("WinHttpConnect", GetLastError());
-    httpHandle request(WinHttpOpenRequest(connect.get(), widen(req.method).c_str(), path.c_str(),
-                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                          0));
+    httpHandle request(WinHttpOpenRequest(connect.get(), win::widen(req.method).c_str(),
+                                          path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
     if (!request) return fail("WinHttpOpenRequest", GetLastError());
 
     auto* st = new exchangeState;
@@ -155,7 +155,7 @@ class winhttpClient : public http::client {
   outcome<http::response> run(const http::request& req, HINTERNET request, exchangeState* st,
                               clock_::time_point end) {
     std::wstring header;
-    if (!req.contentType.empty()) header = L"Content-Type: " + widen(req.contentType);
+    if (!req.contentType.empty()) header = L"Content-Type: " + win::widen(req.contentType);
     DWORD size = static_cast<DWORD>(st->body.size());
     step s = await(st, end, [&] {
       return WinHttpSendRequest(

@@ -11,6 +11,8 @@
 #include "system_dpi.h"
 #include "unique_handle.h"
 
+namespace win {
+
 namespace {
 
 // The system's text for an error code, with the code itself.
@@ -259,3 +261,5 @@ launch::launchOps windowsLaunchOps() {
   ops.startHelper = startBrandingHelper;
   return ops;
 }
+
+}  // namespace win

@@ -10,6 +10,8 @@
 
 #include "game_launch.h"
 
+namespace win {
+
 // The primary display's work area in device-independent units and the scale; 0
 // × 0 when the system cannot say.
 launch::workAreaInfo workArea();
@@ -41,3 +43,5 @@ void startBrandingHelper(launch::playerProcess& player);
 
 // The launch as the product does it; tests replace single operations.
 launch::launchOps windowsLaunchOps();
+
+}  // namespace win

@@ -14,6 +14,8 @@
 #include "webview_window.h"
 #include "window_layout.h"
 
+namespace win {
+
 namespace {
 constexpr unsigned kOkCancelWarning = MB_OKCANCEL | MB_ICONWARNING;  // 49
 constexpr int kAppIcon = 1;
@@ -55,3 +57,5 @@ std::unique_ptr<view> newView() {
   w->setSize(size.width, size.height, webviewWindow::sizeHint::fixed);
   return w;
 }
+
+}  // namespace win

@@ -15,7 +15,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (runHelper()) ExitProcess(0);
+  if (win::runHelper()) ExitProcess(0);
 
   // Lives until ExitProcess: request tasks may still be running when the window goes.
   static commands::launcher l;
@@ -24,12 +24,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   l.settings.reset(std::move(cfg));
 
   // What the commands reach outside the core: the browser, the game server, the player.
-  l.sys.openBrowser = openBrowser;
+  l.sys.openBrowser = win::openBrowser;
   l.sys.http = http::makeClient();
-  l.sys.launch = windowsLaunchOps();
+  l.sys.launch = win::windowsLaunchOps();
 
   // Without a window the player has been told why; the server file was applied all the same.
-  view* w = newView().release();  // lives until ExitProcess
+  view* w = win::newView().release();  // lives until ExitProcess
   if (!w) ExitProcess(0);
   l.sys.window = w;
   static bridge b(*w, [](const std::string& method, std::string_view params) {

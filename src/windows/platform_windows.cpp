@@ -23,13 +23,13 @@ const char* osName() {
 }
 
 std::string envVar(const char* key) {
-  std::wstring k = widen(key);
+  std::wstring k = win::widen(key);
   DWORD n = GetEnvironmentVariableW(k.c_str(), nullptr, 0);
   if (n == 0) return {};
   std::wstring v(n, L'\0');
   n = GetEnvironmentVariableW(k.c_str(), v.data(), n);
   v.resize(n);
-  return narrow(v);
+  return win::narrow(v);
 }
 
 // Windows names the per-user configuration folder through the same variable.
@@ -38,7 +38,7 @@ std::string userConfigDir() {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
-  kernelHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
+  kernelHandle f(CreateFileW(win::widen(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::nullopt;
@@ -65,9 +65,9 @@ bool isDirectory(const std::wstring& path) {
 }  // namespace
 
 bool makeDirs(const std::string& path) {
-  const std::wstring wpath = widen(path);
+  const std::wstring wpath = win::widen(path);
   if (wpath.empty()) return false;
-  std::vector<std::wstring> chain = folderChain(wpath);
+  std::vector<std::wstring> chain = win::folderChain(wpath);
   if (chain.empty()) return isDirectory(wpath);  // a root only
   // Created one level at a time below the nearest one that exists. A file in the way makes the
   // next level fail; another process creating the same folder meanwhile does not.
@@ -97,7 +97,7 @@ bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
 }  // namespace
 
 bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
-  const std::wstring wpath = widen(path);
+  const std::wstring wpath = win::widen(path);
   kernelHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return false;
@@ -108,11 +108,11 @@ bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
 }
 
 bool removeFile(const std::string& path) {
-  return DeleteFileW(widen(path).c_str()) != 0;
+  return DeleteFileW(win::widen(path).c_str()) != 0;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-  const std::wstring source = widen(from), target = widen(to);
+  const std::wstring source = win::widen(from), target = win::widen(to);
   // Refused while another process has the target open or is replacing it at that moment (a
   // second launcher saving, a virus scanner); that passes within milliseconds, so a few short
   // retries keep the save instead of losing it.
@@ -161,14 +161,14 @@ std::string executablePath() {
   kernelHandle f(CreateFileW(path.c_str(), 0,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!f) return narrow(path);
+  if (!f) return win::narrow(path);
   DWORD n = GetFinalPathNameByHandleW(f.get(), nullptr, 0, FILE_NAME_NORMALIZED);
-  if (n == 0) return narrow(path);
+  if (n == 0) return win::narrow(path);
   std::wstring final(n, L'\0');
   n = GetFinalPathNameByHandleW(f.get(), final.data(), n, FILE_NAME_NORMALIZED);
-  if (n == 0 || n >= final.size()) return narrow(path);
+  if (n == 0 || n >= final.size()) return win::narrow(path);
   final.resize(n);
-  return narrow(withoutVerbatimPrefix(final));
+  return win::narrow(withoutVerbatimPrefix(final));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace win {
+
 std::wstring widen(std::string_view s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -19,3 +21,5 @@ std::string narrow(std::wstring_view s) {
                       nullptr);
   return out;
 }
+
+}  // namespace win

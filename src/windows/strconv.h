@@ -4,7 +4,11 @@
 #include <string>
 #include <string_view>
 
+namespace win {
+
 // Invalid UTF-8 becomes U+FFFD.
 std::wstring widen(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view utf16);
+
+}  // namespace win

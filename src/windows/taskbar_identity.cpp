@@ -11,6 +11,8 @@
 #include "product.h"
 #include "strconv.h"
 
+namespace win {
+
 namespace {
 
 // The shell's AppUserModel property set and the store's interface, from their public
@@ -59,3 +61,5 @@ void setWindowAppID(HWND w, const std::string& exePath) {
     return;
   writeAppID(store.get(), exePath);
 }
+
+}  // namespace win

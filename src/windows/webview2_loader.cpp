@@ -5,6 +5,8 @@
 #include "strconv.h"
 #include "unique_handle.h"
 
+namespace win {
+
 namespace {
 
 // The Evergreen runtime's stable channel, as EdgeUpdate registers it.
@@ -116,3 +118,5 @@ HRESULT createWebView2Environment(
   }
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
+
+}  // namespace win

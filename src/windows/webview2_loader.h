@@ -9,6 +9,8 @@
 
 #include "webview2_abi.h"
 
+namespace win {
+
 // The installed runtime's version text; empty when no runtime is installed, none when the query
 // itself failed (also when the loader could not be loaded).
 std::optional<std::wstring> webview2Version();
@@ -18,3 +20,5 @@ std::optional<std::wstring> webview2Version();
 HRESULT createWebView2Environment(
     const std::wstring& userDataFolder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+}  // namespace win

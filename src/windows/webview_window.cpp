@@ -9,6 +9,8 @@
 #include "window_layout.h"
 #include "wipe.h"
 
+namespace win {
+
 namespace {
 
 constexpr UINT kDispatchMessage = WM_APP + 1;
@@ -372,3 +374,5 @@ LRESULT webviewWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
+
+}  // namespace win

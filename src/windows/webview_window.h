@@ -16,6 +16,8 @@
 #include "view.h"
 #include "webview2_abi.h"
 
+namespace win {
+
 class webviewWindow final : public view {
  public:
   struct options {
@@ -66,3 +68,5 @@ class webviewWindow final : public view {
   std::mutex queueMu_;
   std::deque<std::function<void()>> queue_;
 };
+
+}  // namespace win

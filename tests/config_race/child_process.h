@@ -21,7 +21,7 @@ class childProcess {
   childProcess(const std::string& program, const std::vector<std::string>& args) {
 #ifdef _WIN32
     std::wstring cmd = L"\"" + winePath(program) + L"\"";
-    for (const std::string& a : args) cmd += L" \"" + widen(a) + L"\"";
+    for (const std::string& a : args) cmd += L" \"" + win::widen(a) + L"\"";
     process_ = startProcess(cmd).process;
 #else
     std::vector<char*> argv{const_cast<char*>(program.c_str())};

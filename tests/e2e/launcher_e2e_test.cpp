@@ -25,6 +25,7 @@
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
+using namespace win;
 
 namespace {
 

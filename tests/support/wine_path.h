@@ -8,7 +8,7 @@
 #include "strconv.h"
 
 inline std::wstring winePath(std::string_view linuxPath) {
-  std::wstring p = widen(linuxPath);
+  std::wstring p = win::widen(linuxPath);
   for (auto& c : p)
     if (c == L'/') c = L'\\';
   return !p.empty() && p[0] == L'\\' ? L"Z:" + p : p;

@@ -31,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace branding;
+using namespace win;
 using clk = std::chrono::steady_clock;
 
 std::wstring winPath(const char* linuxPath) {

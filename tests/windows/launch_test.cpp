@@ -29,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace launch;
+using namespace win;
 using clock_ = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 

@@ -10,6 +10,8 @@
 #include "unique_handle.h"
 #include "wine_path.h"
 
+using namespace win;
+
 namespace {
 
 std::wstring exePath() {

@@ -7,6 +7,8 @@
 #include "strconv.h"
 #include "wine_path.h"
 
+using namespace win;
+
 namespace {
 
 std::wstring exePath() {

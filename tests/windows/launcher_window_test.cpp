@@ -28,6 +28,7 @@ using namespace layout;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace win;
 
 namespace {
 

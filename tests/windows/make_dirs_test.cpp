@@ -14,6 +14,8 @@
 #include "strconv.h"
 #include "test_env.h"
 
+using namespace win;
+
 namespace {
 
 TEST(FolderChain, LeavesOutEveryKindOfRoot) {

@@ -11,6 +11,7 @@
 #include "unique_handle.h"
 
 using namespace settings;
+using namespace win;
 
 namespace {
 

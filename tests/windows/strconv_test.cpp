@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace win;
+
 namespace {
 
 TEST(Strconv, RoundTripsAndReplacesInvalidInput) {

@@ -10,6 +10,7 @@
 #include "test_env.h"
 
 using namespace page;
+using namespace win;
 
 TEST(WebviewWindow, DispatchRunsEveryFunctionInCallOrderOnTheWindowThread) {
   tempDir data;
