@@ -1,7 +1,5 @@
 #include "folder_chain.h"
 
-#include <cwctype>
-
 namespace win {
 
 namespace {
@@ -10,16 +8,20 @@ bool isSep(wchar_t c) {
   return c == L'\\' || c == L'/';
 }
 
+// ASCII letters only, whatever the C runtime's locale: drive letters and "UNC" are ASCII.
+wchar_t asciiUpper(wchar_t c) {
+  return c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
+}
+
 bool startsWith(std::wstring_view s, std::wstring_view prefix, bool ignoreCase = false) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (ignoreCase ? std::towupper(s[i]) != std::towupper(prefix[i]) : s[i] != prefix[i])
-      return false;
+    if (ignoreCase ? asciiUpper(s[i]) != asciiUpper(prefix[i]) : s[i] != prefix[i]) return false;
   return true;
 }
 
 bool isDrive(std::wstring_view s) {
-  return s.size() >= 2 && s[1] == L':' && std::iswalpha(s[0]);
+  return s.size() >= 2 && s[1] == L':' && asciiUpper(s[0]) >= L'A' && asciiUpper(s[0]) <= L'Z';
 }
 
 // The length of the root of `p`; 0 for a path relative to the current folder.

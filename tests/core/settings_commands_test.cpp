@@ -7,7 +7,6 @@
 
 #include "commands.h"
 #include "config.h"
-#include "platform.h"
 #include "server_address.h"
 #include "server_file.h"
 #include "test_env.h"
@@ -23,6 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kNoServer = "Hãy nhập địa chỉ máy chủ trước.";
+
+// The platform's name as the page is told it, by the build these tests run in.
+#ifdef _WIN32
+const char* const kOsName = "windows";
+#else
+const char* const kOsName = "linux";
+#endif
 
 class SettingsCommands : public ::testing::Test {
  protected:
@@ -62,7 +68,7 @@ TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
       {"display", std::string("fit")},
       {"closeOnPlay", true},
       {"version", std::string("1.0.2")},
-      {"os", std::string(platform::osName())},
+      {"os", std::string(kOsName)},
   };
   EXPECT_EQ(*r.res, want);
 }

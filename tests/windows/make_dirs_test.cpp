@@ -26,7 +26,8 @@ TEST(FolderChain, LeavesOutEveryKindOfRoot) {
       {L"C:\\a//\\b\\\\", {L"C:\\a", L"C:\\a//\\b"}},
       {L"C:\\", {}},
       {L"C:", {}},
-      {L"C:a", {L"C:a"}},  // relative to the drive's current folder
+      {L"C:a", {L"C:a"}},                            // relative to the drive's current folder
+      {L"\u00e9:\\a", {L"\u00e9:", L"\u00e9:\\a"}},  // only an ASCII letter names a drive
       {L"\\a\\b", {L"\\a", L"\\a\\b"}},
       {L"a/b", {L"a", L"a/b"}},
       {L"\\\\host\\share\\a\\b", {L"\\\\host\\share\\a", L"\\\\host\\share\\a\\b"}},
