@@ -1,5 +1,8 @@
 #include "webview2_loader.h"
 
+#include <memory>
+
+#include "com_handler.h"
 #include "dyn_calls.h"
 #include "platform.h"
 #include "strconv.h"
@@ -9,11 +12,11 @@ namespace win {
 
 namespace {
 
-// The Evergreen runtime's stable channel, as EdgeUpdate registers it.
-constexpr const wchar_t* kClientsKey =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The Evergreen runtime's stable channel, as the updater registers it.
 constexpr const wchar_t* kClientStateKey =
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The oldest runtime the loader accepts.
+constexpr runtimeVersion kMinimumVersion{86, 0, 616, 0};
 
 #if defined(_M_ARM64) || defined(__aarch64__)
 constexpr const wchar_t* kArch = L"arm64";
@@ -23,30 +26,17 @@ constexpr const wchar_t* kArch = L"x64";
 constexpr const wchar_t* kArch = L"x86";
 #endif
 
-// The loader DLL beside the executable, loaded by its full path so that no search order is
-// involved; null when there is none or it cannot be loaded.
-struct loaderDll {
-  HMODULE module = nullptr;
-  bool present = false;
-};
+// The runtime DLL's undocumented entry point, which the loader calls with (true, the installed
+// runtime's type, the data folder, the caller's options, its own completion handler).
+using internalCreateFn =
+    HRESULT(STDMETHODCALLTYPE*)(bool, int, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+constexpr int kInstalledRuntimeType = 0;
 
-const loaderDll& besideExe() {
-  static const loaderDll dll = [] {
-    loaderDll d;
-    std::wstring exe = widen(platform::executablePath());
-    auto slash = exe.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return d;
-    std::wstring path = exe.substr(0, slash + 1) + L"WebView2Loader.dll";
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return d;
-    d.present = true;
-    d.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return d;
-  }();
-  return dll;
-}
+using environmentCompleted = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
 std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wchar_t* value) {
-  // The EdgeUpdate keys live in the 32-bit view of the registry on 64-bit Windows.
+  // The updater's keys live in the 32-bit view of the registry on 64-bit Windows.
   regKey k;
   if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_32KEY, k.put()) != ERROR_SUCCESS)
     return std::nullopt;
@@ -58,7 +48,7 @@ std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wcha
     DWORD size = static_cast<DWORD>(out.size() * sizeof(wchar_t));
     r = RegQueryValueExW(k.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(out.data()),
                          &size);
-    // The stored text need not end in a zero; cut at the first one or at what was read.
+    // The stored string need not end in a zero; cut at the first one or at what was read.
     out.resize(r == ERROR_SUCCESS ? size / sizeof(wchar_t) : 0);
     out.resize(wcsnlen(out.c_str(), out.size()));
   }
@@ -66,56 +56,161 @@ std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wcha
   return out;
 }
 
-// Microsoft's documented check: a `pv` above 0.0.0.0 per machine or per user.
-std::wstring registeredVersion() {
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    auto v = readString(root, kClientsKey, L"pv");
-    if (v && !v->empty() && *v != L"0.0.0.0") return *v;
+// Microsoft's loader beside the executable, loaded by its full path so that no search order is
+// involved; null when it is missing or is not a loader.
+HMODULE loaderBesideExe() {
+  std::wstring exe = widen(platform::executablePath());
+  auto slash = exe.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return nullptr;
+  std::wstring path = exe.substr(0, slash + 1) + L"WebView2Loader.dll";
+  HMODULE m = LoadLibraryExW(path.c_str(), nullptr,
+                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!m) return nullptr;
+  if (!dyn::exportOf<decltype(&GetAvailableCoreWebView2BrowserVersionString)>(
+          m, "GetAvailableCoreWebView2BrowserVersionString") ||
+      !dyn::exportOf<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(
+          m, "CreateCoreWebView2EnvironmentWithOptions")) {
+    FreeLibrary(m);
+    return nullptr;
   }
-  return {};
+  return m;
+}
+
+// The road, chosen once: the loader, or else the one lookup of the installed runtime that both
+// the version and the creation use.
+struct road {
+  HMODULE loader = nullptr;
+  std::optional<installedRuntime> runtime;
+};
+
+const road& chosenRoad() {
+  static const road r = [] {
+    road r;
+    r.loader = loaderBesideExe();
+    if (!r.loader) r.runtime = findInstalledRuntime();
+    return r;
+  }();
+  return r;
 }
 
 }  // namespace
 
-std::optional<std::wstring> webview2Version() {
-  const loaderDll& dll = besideExe();
-  if (dll.present) {
-    if (!dll.module) return std::nullopt;
-    auto fn = dyn::exportOf<wv2::GetAvailableBrowserVersionStringFn>(
-        dll.module, "GetAvailableCoreWebView2BrowserVersionString");
-    if (!fn) return std::nullopt;
-    coTaskString version;
-    if (FAILED(fn(nullptr, version.put()))) return std::nullopt;
-    return std::wstring(orEmpty(version));
+std::optional<runtimeVersion> parseRuntimeVersion(std::wstring_view text) {
+  runtimeVersion v{};
+  size_t part = 0, digits = 0;
+  for (wchar_t c : text) {
+    if (c == L'.') {
+      if (digits == 0 || ++part == v.size()) return std::nullopt;
+      digits = 0;
+    } else if (c >= L'0' && c <= L'9' && digits < 9) {
+      v[part] = v[part] * 10 + static_cast<unsigned long>(c - L'0');
+      ++digits;
+    } else {
+      return std::nullopt;
+    }
   }
-  return registeredVersion();
+  if (part != v.size() - 1 || digits == 0) return std::nullopt;
+  return v;
 }
 
-HRESULT createWebView2Environment(
-    const std::wstring& userDataFolder,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  const loaderDll& dll = besideExe();
-  if (dll.present) {
-    if (!dll.module) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    auto fn = dyn::exportOf<wv2::CreateEnvironmentWithOptionsFn>(
-        dll.module, "CreateCoreWebView2EnvironmentWithOptions");
-    if (!fn) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-    return fn(nullptr, userDataFolder.c_str(), nullptr, handler);
-  }
-  // Without the loader: the runtime folder the updater records, per user first, and the
-  // runtime's own entry in it.
+std::optional<installedRuntime> findInstalledRuntime() {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     auto folder = readString(root, kClientStateKey, L"EBWebView");
-    if (!folder || folder->empty()) continue;
-    if (folder->back() != L'\\') *folder += L'\\';
-    std::wstring path = *folder + L"EBWebView\\" + kArch + L"\\EmbeddedBrowserWebView.dll";
-    HMODULE m = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!m) continue;
-    auto fn = dyn::exportOf<wv2::CreateEnvironmentInternalFn>(
-        m, "CreateWebViewEnvironmentWithOptionsInternal");
-    if (!fn) continue;
-    return fn(true, 0, userDataFolder.c_str(), nullptr, handler);
+    if (!folder) continue;
+    while (!folder->empty() && (folder->back() == L'\\' || folder->back() == L'/'))
+      folder->pop_back();
+    std::wstring name = folder->substr(folder->find_last_of(L"\\/") + 1);
+    auto version = parseRuntimeVersion(name);
+    if (!version || *version < kMinimumVersion) continue;
+    std::wstring dll = *folder + L"\\EBWebView\\" + kArch + L"\\EmbeddedBrowserWebView.dll";
+    if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    return installedRuntime{name, dll};
   }
+  return std::nullopt;
+}
+
+HRESULT createThroughLoader(HMODULE loader, const std::wstring& userDataFolder,
+                            environmentCompleted* handler) {
+  auto create = dyn::exportOf<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(
+      loader, "CreateCoreWebView2EnvironmentWithOptions");
+  if (!create) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  return create(nullptr, userDataFolder.c_str(), nullptr, handler);
+}
+
+HRESULT createThroughRuntime(const installedRuntime& runtime, const std::wstring& userDataFolder,
+                             environmentCompleted* handler) {
+  if (!handler) return E_POINTER;
+  // As the loader does: its own completion handler, which calls once more after a failed
+  // completion and hands the caller the environment's ICoreWebView2Environment; a call that
+  // fails at once is made again with the DLL loaded afresh.
+  struct attempt {
+    internalCreateFn create = nullptr;
+    std::wstring folder;
+    comPtr<environmentCompleted> caller;
+    environmentCompleted* self = nullptr;
+    bool retried = false;
+  };
+  auto state = std::make_shared<attempt>();
+  state->folder = userDataFolder;
+  state->caller = comPtr<environmentCompleted>::share(handler);
+  auto completion = makeHandler<environmentCompleted, HRESULT, ICoreWebView2Environment*>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [state](HRESULT hr, ICoreWebView2Environment* created) -> HRESULT {
+        if (FAILED(hr) && !state->retried) {
+          state->retried = true;
+          HRESULT again = state->create(true, kInstalledRuntimeType, state->folder.c_str(), nullptr,
+                                        state->self);
+          if (SUCCEEDED(again)) return S_OK;
+          hr = again;
+        }
+        comPtr<ICoreWebView2Environment> env;
+        if (SUCCEEDED(hr))
+          hr = created ? created->QueryInterface(IID_ICoreWebView2Environment,
+                                                 reinterpret_cast<void**>(env.put()))
+                       : E_POINTER;
+        return state->caller->Invoke(hr, env.get());
+      });
+  state->self = completion.get();
+
+  HRESULT hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  for (int call = 0; call < 2; ++call) {
+    HMODULE m = LoadLibraryExW(runtime.dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!m) {
+      hr = HRESULT_FROM_WIN32(GetLastError());
+      continue;
+    }
+    state->create =
+        dyn::exportOf<internalCreateFn>(m, "CreateWebViewEnvironmentWithOptionsInternal");
+    if (!state->create) {
+      FreeLibrary(m);
+      return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    }
+    hr = state->create(true, kInstalledRuntimeType, userDataFolder.c_str(), nullptr,
+                       completion.get());
+    if (SUCCEEDED(hr)) return hr;  // the DLL stays: the environment lives in it
+    FreeLibrary(m);
+  }
+  return hr;
+}
+
+std::optional<std::wstring> webview2Version() {
+  const road& r = chosenRoad();
+  if (!r.loader) return r.runtime ? r.runtime->version : std::wstring();
+  auto query = dyn::exportOf<decltype(&GetAvailableCoreWebView2BrowserVersionString)>(
+      r.loader, "GetAvailableCoreWebView2BrowserVersionString");
+  coTaskString version;
+  HRESULT hr = query(nullptr, version.put());
+  // The loader's answer when it finds no runtime.
+  if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return std::wstring();
+  if (FAILED(hr)) return std::nullopt;
+  return std::wstring(orEmpty(version));
+}
+
+HRESULT createWebView2Environment(const std::wstring& userDataFolder,
+                                  environmentCompleted* handler) {
+  const road& r = chosenRoad();
+  if (r.loader) return createThroughLoader(r.loader, userDataFolder, handler);
+  if (r.runtime) return createThroughRuntime(*r.runtime, userDataFolder, handler);
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 

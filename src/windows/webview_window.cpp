@@ -1,7 +1,6 @@
 #include "webview_window.h"
 
-#include <type_traits>
-
+#include "com_handler.h"
 #include "product.h"
 #include "strconv.h"
 #include "unique_handle.h"
@@ -15,40 +14,6 @@ namespace {
 
 constexpr UINT kDispatchMessage = WM_APP + 1;
 constexpr const wchar_t* kWindowClass = QLM_WIDE(QLM_WINDOW_CLASS);
-
-// A COM object of ours for one handler interface: Invoke forwards to a function.
-template <typename I, typename... Args>
-class handler final : public I {
- public:
-  handler(const IID& iid, std::function<HRESULT(Args...)> fn) : iid_(iid), fn_(std::move(fn)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-      *out = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
-
- private:
-  LONG refs_ = 1;
-  IID iid_;
-  std::function<HRESULT(Args...)> fn_;
-};
-
-template <typename I, typename... Args>
-comPtr<I> makeHandler(const IID& iid, std::type_identity_t<std::function<HRESULT(Args...)>> fn) {
-  return comPtr<I>(new handler<I, Args...>(iid, std::move(fn)));
-}
 
 // Pumps messages until done() holds or the thread's loop is asked to end; false in that case.
 template <typename Pred>
@@ -122,7 +87,7 @@ bool webviewWindow::createBrowser(const std::wstring& userDataFolder) {
   auto state = std::make_shared<creation>();
   auto controllerDone = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                     HRESULT, ICoreWebView2Controller*>(
-      wv2::IID_ControllerCompletedHandler,
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
       [state](HRESULT hr, ICoreWebView2Controller* c) -> HRESULT {
         if (SUCCEEDED(hr) && !c) hr = E_POINTER;
         if (SUCCEEDED(hr)) state->controller = comPtr<ICoreWebView2Controller>::share(c);
@@ -135,7 +100,7 @@ bool webviewWindow::createBrowser(const std::wstring& userDataFolder) {
   auto next = std::make_shared<decltype(controllerDone)>(std::move(controllerDone));
   auto envDone = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                              ICoreWebView2Environment*>(
-      wv2::IID_EnvironmentCompletedHandler,
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
       [state, parent, next](HRESULT hr, ICoreWebView2Environment* e) -> HRESULT {
         if (SUCCEEDED(hr) && !e) hr = E_POINTER;
         if (SUCCEEDED(hr)) {
@@ -163,7 +128,7 @@ bool webviewWindow::createBrowser(const std::wstring& userDataFolder) {
   addBrowserHandlers();
   controller_->put_IsVisible(TRUE);
   fitBrowser();
-  controller_->MoveFocus(kMoveFocusProgrammatic);
+  controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   return true;
 }
 
@@ -173,7 +138,7 @@ void webviewWindow::addBrowserHandlers() {
   webview_->add_NavigationStarting(
       makeHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                   ICoreWebView2NavigationStartingEventArgs*>(
-          wv2::IID_NavigationStartingHandler,
+          IID_ICoreWebView2NavigationStartingEventHandler,
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             UINT64 id = 0;
             if (FAILED(args->get_NavigationId(&id)) || !guard_.navigationStarting(id))
@@ -185,7 +150,7 @@ void webviewWindow::addBrowserHandlers() {
   webview_->add_FrameNavigationStarting(
       makeHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                   ICoreWebView2NavigationStartingEventArgs*>(
-          wv2::IID_NavigationStartingHandler,
+          IID_ICoreWebView2NavigationStartingEventHandler,
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             args->put_Cancel(TRUE);  // the launcher page has no frames of its own
             return S_OK;
@@ -195,7 +160,7 @@ void webviewWindow::addBrowserHandlers() {
   webview_->add_NavigationCompleted(
       makeHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                   ICoreWebView2NavigationCompletedEventArgs*>(
-          wv2::IID_NavigationCompletedHandler,
+          IID_ICoreWebView2NavigationCompletedEventHandler,
           [this](ICoreWebView2* sender,
                  ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
             UINT64 id = 0;
@@ -211,7 +176,7 @@ void webviewWindow::addBrowserHandlers() {
   webview_->add_WebMessageReceived(
       makeHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                   ICoreWebView2WebMessageReceivedEventArgs*>(
-          wv2::IID_WebMessageReceivedHandler,
+          IID_ICoreWebView2WebMessageReceivedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
             coTaskString source, json;
             if (FAILED(args->get_Source(source.put())) ||
@@ -230,7 +195,7 @@ void webviewWindow::addBrowserHandlers() {
   webview_->add_NewWindowRequested(
       makeHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                   ICoreWebView2NewWindowRequestedEventArgs*>(
-          wv2::IID_NewWindowRequestedHandler,
+          IID_ICoreWebView2NewWindowRequestedEventHandler,
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
             args->put_Handled(TRUE);
             return S_OK;
@@ -275,13 +240,14 @@ std::optional<error> webviewWindow::Bind(const std::string& name, hostFunction f
     HRESULT hr = E_FAIL;
   };
   auto state = std::make_shared<adding>();
-  auto done = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
-                          LPCWSTR>(wv2::IID_AddScriptCompletedHandler,
-                                   [state](HRESULT hr, LPCWSTR) -> HRESULT {
-                                     state->hr = hr;
-                                     state->finished = true;
-                                     return S_OK;
-                                   });
+  auto done =
+      makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
+                  LPCWSTR>(IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                           [state](HRESULT hr, LPCWSTR) -> HRESULT {
+                             state->hr = hr;
+                             state->finished = true;
+                             return S_OK;
+                           });
   HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(
       widen(page::bindingScript(name)).c_str(), done.get());
   // Wait for the script to be in place, so the page loaded next is sure to have it.
@@ -363,7 +329,8 @@ LRESULT webviewWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       // Keyboard focus belongs in the page whenever the window becomes active.
-      if (LOWORD(wp) != WA_INACTIVE && controller_) controller_->MoveFocus(kMoveFocusProgrammatic);
+      if (LOWORD(wp) != WA_INACTIVE && controller_)
+        controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       break;
     case WM_DESTROY:
       // hwnd_ stays as it was: other threads post to it, and a post to a window that is gone

@@ -2,6 +2,7 @@
 // through the `view` interface.
 #pragma once
 
+#include <WebView2.h>
 #include <windows.h>
 
 #include <deque>
@@ -14,7 +15,6 @@
 #include "com_ptr.h"
 #include "page_channel.h"
 #include "view.h"
-#include "webview2_abi.h"
 
 namespace win {
 

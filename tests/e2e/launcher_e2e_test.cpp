@@ -101,7 +101,7 @@ std::string call(int n, const std::string& method, const json& params) {
          "await window.__qlm(" + std::to_string(n) + ",\n";
 }
 
-// A copy of the launcher with the stand-in runtime and the stand-in player beside it, its own
+// A copy of the launcher with Microsoft's loader and the stand-in player beside it, its own
 // settings folders, and processes it started ended with the test.
 struct installation {
   tempDir dir;
@@ -113,7 +113,7 @@ struct installation {
 
   installation() {
     fs::copy_file(linuxPath(QLM_EXE_PATH), dir.path() / "Quellmar.exe");
-    fs::copy_file(linuxPath(QLM_STANDIN_PATH), dir.path() / "WebView2Loader.dll");
+    fs::copy_file(linuxPath(QLM_WEBVIEW2_LOADER_PATH), dir.path() / "WebView2Loader.dll");
     fs::copy_file(linuxPath(QLM_STANDIN_PLAYER_PATH), dir.path() / "ruffle.exe");
     fs::create_directories(appData);
     fs::create_directories(dir.path() / "local");

@@ -1,5 +1,7 @@
-// The real Quellmar.exe under Wine: without a WebView2 runtime (the message box) and with the
-// stand-in runtime copied beside a copy of it (the window, the browser set-up and the page calls).
+// The real Quellmar.exe under Wine, reaching the browser through Microsoft's loader beside it or,
+// without the loader, through its own fallback: without a WebView2 runtime (the message box, in
+// the bare prefix) and with the stand-in runtime registered (the window, the browser set-up and
+// the page calls).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -86,7 +88,11 @@ std::vector<HWND> windowsOf(DWORD pid, const std::wstring& cls) {
   return c.found;
 }
 
-// Quellmar.exe copied into a folder of its own, with settings folders beside it.
+// How the launcher reaches the runtime.
+enum class road { loader, fallback };
+
+// Quellmar.exe copied into a folder of its own, with Microsoft's loader unless the fallback is to
+// be taken, the stand-in runtime's script, and settings folders beside it.
 struct launcher {
   tempDir dir;
   fs::path exe = dir.path() / "Quellmar.exe";
@@ -95,14 +101,13 @@ struct launcher {
   kernelHandle process;
   DWORD pid = 0;
 
-  explicit launcher(bool withRuntime, const std::string& script = "") {
+  explicit launcher(road r = road::loader, const std::string& script = "") {
     fs::copy_file(linuxPath(QLM_EXE_PATH), exe);
     fs::create_directories(appData);
     fs::create_directories(localAppData);
-    if (withRuntime) {
-      fs::copy_file(linuxPath(QLM_STANDIN_PATH), dir.path() / "WebView2Loader.dll");
-      writeAll(dir.path() / "standin-script.txt", script);
-    }
+    if (r == road::loader)
+      fs::copy_file(linuxPath(QLM_WEBVIEW2_LOADER_PATH), dir.path() / "WebView2Loader.dll");
+    writeAll(dir.path() / "standin-script.txt", script);
   }
   fs::path log() const { return dir.path() / "standin-log.txt"; }
 
@@ -240,10 +245,13 @@ class systemDpi {
 
 }  // namespace
 
-TEST(LauncherWindow, NoRuntimeShowsTheFirstBoxAndOkOpensTheDownloadPage) {
-  for (int button : {IDOK, IDCANCEL}) {
+// In the bare prefix: no runtime is registered, and neither road finds one.
+TEST(NoRuntime, TheFirstBoxOnBothRoadsAndOkOpensTheDownloadPage) {
+  for (auto [r, button] :
+       {std::pair{road::loader, IDOK}, {road::loader, IDCANCEL}, {road::fallback, IDOK}}) {
+    SCOPED_TRACE(r == road::loader ? "loader" : "fallback");
     httpsRecorder recorder;
-    launcher l(false);
+    launcher l(r);
     writeAll(l.dir.path() / "server.txt", "# ours\nplay.quellmar.test:8080\n");
     l.start();
     messageBoxSeen m = findMessageBox(l.pid);
@@ -272,32 +280,33 @@ TEST(LauncherWindow, NoRuntimeShowsTheFirstBoxAndOkOpensTheDownloadPage) {
 TEST(LauncherWindow, RuntimeFailuresShowTheirBoxAndEndWithoutAWindow) {
   struct {
     const char* script;
-    const std::string& reason;
+    road r;
+    long calls;  // into the runtime: once more after a failed creation
   } cases[] = {
-      {"version-fails\n", kMissing},
-      {"version\n", kMissing},  // an empty version is no runtime
-      {"environment-fails\n", kFailed},
-      {"controller-fails\n", kFailed},
+      {"create-fails\n", road::loader, 2},
+      {"environment-fails\n", road::loader, 2},
+      {"controller-fails\n", road::loader, 1},
+      {"environment-fails\n", road::fallback, 2},
   };
   for (auto& c : cases) {
-    launcher l(true, c.script);
+    SCOPED_TRACE(std::string(c.script) + (c.r == road::loader ? "loader" : "fallback"));
+    launcher l(c.r, c.script);
     l.start();
     messageBoxSeen m = findMessageBox(l.pid);
-    ASSERT_TRUE(m.box) << c.script;
-    EXPECT_EQ(m.text, c.reason + kTail) << c.script;
+    ASSERT_TRUE(m.box);
+    EXPECT_EQ(m.text, kFailed + kTail);
     press(m.box, IDCANCEL);
-    EXPECT_EQ(l.waitExit(), 0) << c.script;
-    EXPECT_TRUE(windowsOf(l.pid, L"QuellmarWindow").empty()) << c.script;
+    EXPECT_EQ(l.waitExit(), 0);
+    EXPECT_TRUE(windowsOf(l.pid, L"QuellmarWindow").empty());
     auto log = lines(l.log());
-    // Nothing past the version query when there is no runtime: no identity, no folder.
-    bool created =
-        std::any_of(log.begin(), log.end(), [](auto& s) { return s.rfind("environment", 0) == 0; });
-    EXPECT_EQ(created, &c.reason == &kFailed) << c.script;
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](auto& s) { return s.rfind("create ", 0) == 0; }),
+        c.calls);
   }
 }
 
 TEST(LauncherWindow, PageCallsAreAnsweredOnlyFromTheLaunchersOwnDocument) {
-  launcher l(true,
+  launcher l(road::loader,
              "message own [\"qlmCall\",1,\"nope\",\"{}\"]\n"  // sent while loading: held
              "complete\n"
              "message own [\"qlmCall\",2,\"Init\",\"{}\"]\n"
@@ -339,59 +348,65 @@ TEST(LauncherWindow, PageCallsAreAnsweredOnlyFromTheLaunchersOwnDocument) {
   EXPECT_EQ(l.waitExit(), 0);
 }
 
+// Both roads: the same call into the runtime, and the same browser set-up after it.
 TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
-  launcher l(true);
-  l.start();
-  HWND w = l.window();
-  ASSERT_TRUE(w);
-  ASSERT_TRUE(waitFor([&] {
-    return has(lines(l.log()), "document " + std::to_string(pageHTML().size()));
-  })) << readAll(l.log());
-  auto log = lines(l.log());
-  EXPECT_TRUE(has(log, "version-query (none)"));
-  EXPECT_TRUE(has(log, "environment browser=(none) data=" +
-                           narrow((l.localAppData / "Quellmar" / "WebView2").wstring())));
-  EXPECT_TRUE(has(log, "controller Quellmar"));
-  EXPECT_TRUE(has(log, "setting AreDevToolsEnabled 0"));
-  EXPECT_TRUE(has(log, "setting AreDefaultContextMenusEnabled 0"));
-  EXPECT_TRUE(has(log, "script " + bindingScript("qlmCall")));
-  EXPECT_EQ(readAll(l.dir.path() / "standin-document.html"), pageHTML());
-  // The binding is in place before the page is handed over.
-  auto at = [&](const std::string& prefix) {
-    return std::find_if(log.begin(), log.end(), [&](auto& s) { return s.rfind(prefix, 0) == 0; }) -
-           log.begin();
-  };
-  EXPECT_LT(at("script "), at("document "));
+  for (road r : {road::loader, road::fallback}) {
+    SCOPED_TRACE(r == road::loader ? "loader" : "fallback");
+    launcher l(r);
+    l.start();
+    HWND w = l.window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] {
+      return has(lines(l.log()), "document " + std::to_string(pageHTML().size()));
+    })) << readAll(l.log());
+    auto log = lines(l.log());
+    EXPECT_TRUE(has(log, "create unknown=1 type=0 data=" +
+                             narrow((l.localAppData / "Quellmar" / "WebView2").wstring()) +
+                             " options=(none) handler=completed"))
+        << readAll(l.log());
+    EXPECT_TRUE(has(log, "controller Quellmar"));
+    EXPECT_TRUE(has(log, "setting AreDevToolsEnabled 0"));
+    EXPECT_TRUE(has(log, "setting AreDefaultContextMenusEnabled 0"));
+    EXPECT_TRUE(has(log, "script " + bindingScript("qlmCall")));
+    EXPECT_EQ(readAll(l.dir.path() / "standin-document.html"), pageHTML());
+    // The binding is in place before the page is handed over.
+    auto at = [&](const std::string& prefix) {
+      return std::find_if(log.begin(), log.end(),
+                          [&](auto& s) { return s.rfind(prefix, 0) == 0; }) -
+             log.begin();
+    };
+    EXPECT_LT(at("script "), at("document "));
 
-  // Focus goes into the page each time the window becomes active, not when it stops being so.
-  auto focusMoves = [&] {
-    auto ls = lines(l.log());
-    return std::count(ls.begin(), ls.end(), std::string("focus 0"));
-  };
-  auto before = focusMoves();
-  EXPECT_GE(before, 1);
-  SendMessageW(w, WM_ACTIVATE, WA_INACTIVE, 0);
-  SendMessageW(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
-  SendMessageW(w, WM_ACTIVATE, WA_ACTIVE, 0);
-  EXPECT_EQ(focusMoves(), before + 2);
+    // Focus goes into the page each time the window becomes active, not when it stops being so.
+    auto focusMoves = [&] {
+      auto ls = lines(l.log());
+      return std::count(ls.begin(), ls.end(), std::string("focus 0"));
+    };
+    auto before = focusMoves();
+    EXPECT_GE(before, 1);
+    SendMessageW(w, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageW(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    SendMessageW(w, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(focusMoves(), before + 2);
 
-  PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(l.waitExit(), 0);
+    PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(l.waitExit(), 0);
+  }
 }
 
 TEST(LauncherWindow, WithoutLocalAppDataTheBrowserFolderIsInsideTheSettingsFolder) {
-  launcher l(true);
+  launcher l;
   l.start("");
   HWND w = l.window();
   ASSERT_TRUE(w);
   ASSERT_TRUE(waitFor([&] {
     auto log = lines(l.log());
-    return std::any_of(log.begin(), log.end(),
-                       [](auto& s) { return s.rfind("environment", 0) == 0; });
+    return std::any_of(log.begin(), log.end(), [](auto& s) { return s.rfind("create ", 0) == 0; });
   }));
-  EXPECT_TRUE(has(lines(l.log()),
-                  "environment browser=(none) data=" +
-                      narrow((l.appData / "Quellmar" / "Quellmar" / "WebView2").wstring())));
+  EXPECT_TRUE(
+      has(lines(l.log()), "create unknown=1 type=0 data=" +
+                              narrow((l.appData / "Quellmar" / "Quellmar" / "WebView2").wstring()) +
+                              " options=(none) handler=completed"));
   PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(l.waitExit(), 0);
 }
@@ -404,7 +419,7 @@ TEST(LauncherWindow, SizeStylePositionFollowTheSystemDpi) {
     // window does not fit the test display's 1280 pixels, so at 144 DPI only the height is exact.
     bool widthFits = client.width + 2 * GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) <
                      GetSystemMetrics(SM_CXSCREEN);
-    launcher l(true);
+    launcher l;
     {
       systemDpi set(dpi);
       l.start();

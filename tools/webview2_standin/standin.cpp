@@ -1,14 +1,17 @@
-// Stand-in WebView2 runtime for tests, loaded by the launcher as WebView2Loader.dll.
+// Stand-in WebView2 runtime for tests: EmbeddedBrowserWebView.dll in a folder registered the way
+// the updater registers the real runtime, reached through Microsoft's loader or the launcher's
+// own fallback.
 //
-// Beside the DLL it reads "standin-script.txt" once and appends what it is asked, one line each,
-// to "standin-log.txt"; the last document handed over goes to "standin-document.html".
+// In the folder of the program that loads it, it reads "standin-script.txt" at each environment
+// creation and appends what it is asked, one line each, to "standin-log.txt"; the last document
+// handed over goes to "standin-document.html". The first line of each creation records the call
+// exactly: its arguments, and what the options object answers when one is passed.
 //
 // Script lines:
-//   version <text>          the installed version reported ("version" alone: an empty one)
-//   version-fails           the version query fails
+//   create-fails            the creation call fails at once
 //   environment-fails       creating the environment fails in its completion
 //   controller-fails        creating the controller fails in its completion
-//   source <uri>            the address a document loaded from a text reports (about:blank)
+//   source <uri>            the address a document loaded from a string reports (about:blank)
 //   then page events, played in order once a document has been handed over:
 //   complete                the document's navigation completes (played first if never named)
 //   message <source> <json> a web message; <source> "own" is the document's own address
@@ -19,7 +22,9 @@
 //                           starting with <text> (e.g. "await window.__qlm(3," for call 3)
 //
 // It also serves as the system's handler of web addresses in the tests: registered as
-// `rundll32 <dll>,RecordOpened %1`, it appends "opened <address>" to "standin-opened.txt".
+// `rundll32 <dll>,RecordOpened %1`, it appends "opened <address>" to "standin-opened.txt" beside
+// the DLL.
+#include <WebView2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -30,16 +35,16 @@
 #include <string>
 #include <vector>
 
-#include "webview2_abi.h"
+#include "webview2_stubs.h"
 
 namespace {
 
 HMODULE self;
-std::wstring folder;
+std::wstring dllFolder;   // ends in a backslash
+std::wstring hostFolder;  // the loading program's folder, likewise
 
 struct scriptConfig {
-  bool versionFails = false;
-  std::wstring version = L"120.0.0.0";
+  bool createFails = false;
   bool environmentFails = false;
   bool controllerFails = false;
   std::wstring source = L"about:blank";
@@ -64,10 +69,16 @@ std::wstring wide(const std::string& s) {
   return w;
 }
 
+scriptConfig current;
+
 const scriptConfig& config() {
-  static const scriptConfig c = [] {
+  return current;
+}
+
+void loadConfig() {
+  current = [] {
     scriptConfig c;
-    std::ifstream in(utf8(folder) + "standin-script.txt", std::ios::binary);
+    std::ifstream in(utf8(hostFolder) + "standin-script.txt", std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -75,10 +86,8 @@ const scriptConfig& config() {
       auto sp = l.find(L' ');
       std::wstring word = l.substr(0, sp);
       std::wstring rest = sp == std::wstring::npos ? L"" : l.substr(sp + 1);
-      if (word == L"version")
-        c.version = rest;
-      else if (word == L"version-fails")
-        c.versionFails = true;
+      if (word == L"create-fails")
+        c.createFails = true;
       else if (word == L"environment-fails")
         c.environmentFails = true;
       else if (word == L"controller-fails")
@@ -90,7 +99,6 @@ const scriptConfig& config() {
     }
     return c;
   }();
-  return c;
 }
 
 // One line per record; line breaks inside are written as \n so a record stays one line.
@@ -105,7 +113,7 @@ void record(const std::wstring& what) {
     else
       escaped += ch;
   }
-  std::FILE* f = _wfopen((folder + L"standin-log.txt").c_str(), L"ab");
+  std::FILE* f = _wfopen((hostFolder + L"standin-log.txt").c_str(), L"ab");
   if (!f) return;
   std::fputs((escaped + "\n").c_str(), f);
   std::fclose(f);
@@ -115,6 +123,22 @@ wchar_t* coDup(const std::wstring& s) {
   auto* p = static_cast<wchar_t*>(CoTaskMemAlloc((s.size() + 1) * sizeof(wchar_t)));
   if (p) wcscpy(p, s.c_str());
   return p;
+}
+
+// The folder of a module (null: the program), ending in a backslash.
+std::wstring folderOf(HMODULE m) {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(m, path, MAX_PATH);
+  std::wstring f(path, n);
+  return f.erase(f.find_last_of(L"\\/") + 1);
+}
+
+// The name of the version folder that holds EBWebView\x64\ with this DLL.
+std::wstring installedVersion() {
+  std::wstring f = dllFolder;
+  for (int up = 0; up < 3 && !f.empty(); ++up) f.erase(f.find_last_of(L"\\/", f.size() - 2) + 1);
+  std::wstring rest = dllFolder.substr(f.size());
+  return rest.substr(0, rest.find_first_of(L"\\/"));
 }
 
 // Work that the real runtime does later, on the UI thread, while the host pumps messages.
@@ -218,32 +242,28 @@ class object : public I... {
   LONG refs_ = 1;
 };
 
-#define NOTIMPL(name, ...)                               \
-  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { \
-    return E_NOTIMPL;                                    \
-  }
-
-struct navStartingArgs : object<ICoreWebView2NavigationStartingEventArgs> {
+struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs> {
   std::wstring uri;
   UINT64 id = 0;
   BOOL cancel = FALSE;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* u) override { return *u = coDup(uri), S_OK; }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* v) override { return *v = FALSE, S_OK; }
-  NOTIMPL(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* c) override { return *c = cancel, S_OK; }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL c) override { return cancel = c, S_OK; }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id, S_OK; }
 };
 
-struct navCompletedArgs : object<ICoreWebView2NavigationCompletedEventArgs> {
+struct navCompletedArgs : object<stubICoreWebView2NavigationCompletedEventArgs> {
   UINT64 id = 0;
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = TRUE, S_OK; }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return *v = 0, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
+    return *v = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id, S_OK; }
 };
 
-struct messageArgs : object<ICoreWebView2WebMessageReceivedEventArgs> {
+struct messageArgs : object<stubICoreWebView2WebMessageReceivedEventArgs> {
   std::wstring source, json;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* s) override { return *s = coDup(source), S_OK; }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* j) override {
@@ -255,20 +275,16 @@ struct messageArgs : object<ICoreWebView2WebMessageReceivedEventArgs> {
   }
 };
 
-struct newWindowArgs : object<ICoreWebView2NewWindowRequestedEventArgs> {
+struct newWindowArgs : object<stubICoreWebView2NewWindowRequestedEventArgs> {
   std::wstring uri;
   BOOL handled = FALSE;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* u) override { return *u = coDup(uri), S_OK; }
-  NOTIMPL(put_NewWindow, ICoreWebView2*)
-  NOTIMPL(get_NewWindow, ICoreWebView2**)
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL h) override { return handled = h, S_OK; }
   HRESULT STDMETHODCALLTYPE get_Handled(BOOL* h) override { return *h = handled, S_OK; }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
-  NOTIMPL(GetDeferral, ICoreWebView2Deferral**)
-  NOTIMPL(get_WindowFeatures, ICoreWebView2WindowFeatures**)
 };
 
-struct settings : object<ICoreWebView2Settings> {
+struct settings : object<stubICoreWebView2Settings> {
 #define SETTING(name)                                        \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL* v) override {   \
     return *v = TRUE, S_OK;                                  \
@@ -301,7 +317,7 @@ struct handlers {
   }
 };
 
-struct webview : object<ICoreWebView2> {
+struct webview : object<stubICoreWebView2> {
   HWND parent = nullptr;
   std::wstring source = L"about:blank";
   UINT64 nextId = 1;
@@ -315,11 +331,10 @@ struct webview : object<ICoreWebView2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* u) override { return *u = coDup(source), S_OK; }
-  NOTIMPL(Navigate, LPCWSTR)
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
     std::string bytes = utf8(html);
     record(L"document " + std::to_wstring(bytes.size()));
-    std::ofstream(utf8(folder) + "standin-document.html", std::ios::binary) << bytes;
+    std::ofstream(utf8(hostFolder) + "standin-document.html", std::ios::binary) << bytes;
     runLater([this] { loadDocument(); });
     return S_OK;
   }
@@ -327,32 +342,14 @@ struct webview : object<ICoreWebView2> {
                                                    EventRegistrationToken* t) override {
     return starting.add(h, t);
   }
-  NOTIMPL(remove_NavigationStarting, EventRegistrationToken)
-  NOTIMPL(add_ContentLoading, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_ContentLoading, EventRegistrationToken)
-  NOTIMPL(add_SourceChanged, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_SourceChanged, EventRegistrationToken)
-  NOTIMPL(add_HistoryChanged, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_HistoryChanged, EventRegistrationToken)
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
                                                     EventRegistrationToken* t) override {
     return completed.add(h, t);
   }
-  NOTIMPL(remove_NavigationCompleted, EventRegistrationToken)
   HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
       ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) override {
     return frameStarting.add(h, t);
   }
-  NOTIMPL(remove_FrameNavigationStarting, EventRegistrationToken)
-  NOTIMPL(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
-          EventRegistrationToken*)
-  NOTIMPL(remove_FrameNavigationCompleted, EventRegistrationToken)
-  NOTIMPL(add_ScriptDialogOpening, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_ScriptDialogOpening, EventRegistrationToken)
-  NOTIMPL(add_PermissionRequested, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_PermissionRequested, EventRegistrationToken)
-  NOTIMPL(add_ProcessFailed, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_ProcessFailed, EventRegistrationToken)
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR js, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
     record(std::wstring(L"script ") + js);
@@ -365,7 +362,6 @@ struct webview : object<ICoreWebView2> {
     }
     return S_OK;
   }
-  NOTIMPL(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR js,
                                           ICoreWebView2ExecuteScriptCompletedHandler* h) override {
     record(std::wstring(L"eval ") + js);
@@ -379,29 +375,14 @@ struct webview : object<ICoreWebView2> {
     }
     return S_OK;
   }
-  NOTIMPL(CapturePreview, int, IStream*, ICoreWebView2CapturePreviewCompletedHandler*)
-  NOTIMPL(Reload)
-  NOTIMPL(PostWebMessageAsJson, LPCWSTR)
-  NOTIMPL(PostWebMessageAsString, LPCWSTR)
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
                                                    EventRegistrationToken* t) override {
     return messages.add(h, t);
   }
-  NOTIMPL(remove_WebMessageReceived, EventRegistrationToken)
-  NOTIMPL(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR,
-          ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
-  NOTIMPL(get_BrowserProcessId, UINT32*)
-  NOTIMPL(get_CanGoBack, BOOL*)
-  NOTIMPL(get_CanGoForward, BOOL*)
-  NOTIMPL(GoBack)
-  NOTIMPL(GoForward)
-  NOTIMPL(GetDevToolsProtocolEventReceiver, LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**)
-  NOTIMPL(Stop)
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
                                                    EventRegistrationToken* t) override {
     return newWindows.add(h, t);
   }
-  NOTIMPL(remove_NewWindowRequested, EventRegistrationToken)
 
   // Returns whether it may proceed.
   bool startNavigation(const std::wstring& uri, UINT64 id, bool frame) {
@@ -465,7 +446,7 @@ struct webview : object<ICoreWebView2> {
   }
 };
 
-struct controller : object<ICoreWebView2Controller> {
+struct controller : object<stubICoreWebView2Controller> {
   webview* view = new webview();
   ~controller() override { view->Release(); }
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = TRUE, S_OK; }
@@ -473,32 +454,16 @@ struct controller : object<ICoreWebView2Controller> {
     record(L"visible " + std::to_wstring(v));
     return S_OK;
   }
-  NOTIMPL(get_Bounds, RECT*)
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
     record(L"bounds " + std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
            std::to_wstring(r.right) + L" " + std::to_wstring(r.bottom));
     return S_OK;
   }
-  NOTIMPL(get_ZoomFactor, double*)
-  NOTIMPL(put_ZoomFactor, double)
-  NOTIMPL(add_ZoomFactorChanged, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_ZoomFactorChanged, EventRegistrationToken)
-  NOTIMPL(SetBoundsAndZoomFactor, RECT, double)
-  HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
     record(L"focus " + std::to_wstring(reason));
     return S_OK;
   }
-  NOTIMPL(add_MoveFocusRequested, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_MoveFocusRequested, EventRegistrationToken)
-  NOTIMPL(add_GotFocus, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_GotFocus, EventRegistrationToken)
-  NOTIMPL(add_LostFocus, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_LostFocus, EventRegistrationToken)
-  NOTIMPL(add_AcceleratorKeyPressed, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_AcceleratorKeyPressed, EventRegistrationToken)
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* h) override { return *h = view->parent, S_OK; }
-  NOTIMPL(put_ParentWindow, HWND)
-  NOTIMPL(NotifyParentWindowPositionChanged)
   HRESULT STDMETHODCALLTYPE Close() override {
     record(L"controller-closed");
     return S_OK;
@@ -510,7 +475,7 @@ struct controller : object<ICoreWebView2Controller> {
   }
 };
 
-struct environment : object<ICoreWebView2Environment> {
+struct environment : object<stubICoreWebView2Environment> {
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
     wchar_t title[64] = L"";
@@ -530,13 +495,9 @@ struct environment : object<ICoreWebView2Environment> {
     });
     return S_OK;
   }
-  NOTIMPL(CreateWebResourceResponse, IStream*, int, LPCWSTR, LPCWSTR,
-          ICoreWebView2WebResourceResponse**)
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* v) override {
-    return *v = coDup(config().version), S_OK;
+    return *v = coDup(installedVersion()), S_OK;
   }
-  NOTIMPL(add_NewBrowserVersionAvailable, ICoreWebView2UnusedHandler*, EventRegistrationToken*)
-  NOTIMPL(remove_NewBrowserVersionAvailable, EventRegistrationToken)
 };
 
 void recordIdentity() {
@@ -554,29 +515,82 @@ void recordIdentity() {
   }
 }
 
+std::wstring taken(HRESULT hr, LPWSTR value) {
+  std::wstring out = FAILED(hr) ? L"failed" : value ? L"\"" + std::wstring(value) + L"\"" : L"null";
+  CoTaskMemFree(value);
+  return out;
+}
+
+// What an options object answers: its four values and the later option interfaces it has.
+std::wstring optionsAnswers(ICoreWebView2EnvironmentOptions* options) {
+  if (!options) return L"(none)";
+  LPWSTR text = nullptr;
+  BOOL sso = FALSE;
+  std::wstring out = L"{arguments=" + taken(options->get_AdditionalBrowserArguments(&text), text);
+  text = nullptr;
+  out += L" language=" + taken(options->get_Language(&text), text);
+  text = nullptr;
+  out += L" target=" + taken(options->get_TargetCompatibleBrowserVersion(&text), text);
+  HRESULT hr = options->get_AllowSingleSignOnUsingOSPrimaryAccount(&sso);
+  out += L" sso=" + (FAILED(hr) ? std::wstring(L"failed") : std::to_wstring(sso)) + L" has=";
+  const IID* later[] = {
+      &IID_ICoreWebView2EnvironmentOptions2, &IID_ICoreWebView2EnvironmentOptions3,
+      &IID_ICoreWebView2EnvironmentOptions4, &IID_ICoreWebView2EnvironmentOptions5,
+      &IID_ICoreWebView2EnvironmentOptions6, &IID_ICoreWebView2EnvironmentOptions7,
+      &IID_ICoreWebView2EnvironmentOptions8};
+  for (size_t i = 0; i < std::size(later); ++i) {
+    IUnknown* p = nullptr;
+    if (SUCCEEDED(options->QueryInterface(*later[i], reinterpret_cast<void**>(&p))) && p) {
+      out += std::to_wstring(i + 2);
+      p->Release();
+    }
+  }
+  return out + L"}";
+}
+
+// Which interfaces the completion handler answers besides IUnknown.
+std::wstring handlerAnswers(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  if (!handler) return L"(none)";
+  std::wstring out;
+  struct named {
+    const IID* iid;
+    const wchar_t* name;
+  } asked[] = {{&IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, L"completed"},
+               {&IID_IAgileObject, L"agile"}};
+  for (auto& a : asked) {
+    IUnknown* p = nullptr;
+    if (SUCCEEDED(handler->QueryInterface(*a.iid, reinterpret_cast<void**>(&p))) && p) {
+      out += (out.empty() ? L"" : L"+") + std::wstring(a.name);
+      p->Release();
+    }
+  }
+  return out.empty() ? L"unknown-only" : out;
+}
+
 }  // namespace
 
 #define QLM_EXPORT __attribute__((dllexport))
 
 extern "C" {
 
-QLM_EXPORT HRESULT STDMETHODCALLTYPE
-GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserFolder, LPWSTR* versionInfo) {
-  record(std::wstring(L"version-query ") + (browserFolder ? browserFolder : L"(none)"));
-  if (!versionInfo) return E_POINTER;
-  *versionInfo = nullptr;
-  if (config().versionFails) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  *versionInfo = coDup(config().version);
-  return S_OK;
-}
-
-QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
+// As the runtime's: (true, 0 for the installed runtime, the data folder, the caller's options,
+// the loader's completion handler).
+QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool unknown, int runtimeType, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  record(std::wstring(L"environment browser=") + (browserFolder ? browserFolder : L"(none)") +
-         L" data=" + (userDataFolder ? userDataFolder : L"(none)"));
+  loadConfig();
+  record(L"create unknown=" + std::to_wstring(unknown) + L" type=" + std::to_wstring(runtimeType) +
+         L" data=" + (userDataFolder ? userDataFolder : L"(none)") + L" options=" +
+         optionsAnswers(options) + L" handler=" + handlerAnswers(handler));
   recordIdentity();
+  if (config().createFails) return E_FAIL;
   if (!handler) return E_POINTER;
+  // The loader frees the DLL once this returns; like the runtime, the DLL keeps itself loaded
+  // while it has work pending and browser objects alive.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal),
+                     &pinned);
   handler->AddRef();
   runLater([handler] {
     if (config().environmentFails) {
@@ -591,20 +605,13 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   return S_OK;
 }
 
-QLM_EXPORT HRESULT STDMETHODCALLTYPE
-CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* h) {
-  return CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, h);
-}
-
-QLM_EXPORT HRESULT STDMETHODCALLTYPE CompareBrowserVersions(PCWSTR a, PCWSTR b, int* result) {
-  if (!a || !b || !result) return E_POINTER;
-  int c = wcscmp(a, b);
-  *result = c < 0 ? -1 : c > 0 ? 1 : 0;
-  return S_OK;
+QLM_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
+  record(L"can-unload");
+  return S_FALSE;
 }
 
 QLM_EXPORT void CALLBACK RecordOpenedW(HWND, HINSTANCE, LPWSTR commandLine, int) {
-  std::FILE* f = _wfopen((folder + L"standin-opened.txt").c_str(), L"ab");
+  std::FILE* f = _wfopen((dllFolder + L"standin-opened.txt").c_str(), L"ab");
   if (!f) return;
   std::fputs(("opened " + utf8(commandLine ? commandLine : L"") + "\n").c_str(), f);
   std::fclose(f);
@@ -615,10 +622,8 @@ QLM_EXPORT void CALLBACK RecordOpenedW(HWND, HINSTANCE, LPWSTR commandLine, int)
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     self = instance;
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(instance, path, MAX_PATH);
-    folder.assign(path, n);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
+    dllFolder = folderOf(instance);
+    hostFolder = folderOf(nullptr);
   }
   return TRUE;
 }

@@ -1,0 +1,221 @@
+// The two roads to the WebView2 runtime, in the bare prefix where each test registers what it
+// needs: the fallback's registry search, and its call into the runtime, which must be the call
+// Microsoft's loader makes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com_handler.h"
+#include "strconv.h"
+#include "test_env.h"
+#include "unique_handle.h"
+#include "wait_for.h"
+#include "webview2_loader.h"
+#include "wine_path.h"
+
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+constexpr const wchar_t* kChannel = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+std::wstring key(const wchar_t* kind) {
+  return std::wstring(L"Software\\Microsoft\\EdgeUpdate\\") + kind + L"\\" + kChannel;
+}
+
+// A runtime folder registered as the updater registers one, removed again with the object.
+// `view` is the registry view written to; the updater writes the 32-bit one.
+class registration {
+ public:
+  registration(HKEY root, const std::wstring& folder, REGSAM view = KEY_WOW64_32KEY)
+      : root_(root), view_(view) {
+    regKey k;
+    EXPECT_EQ(RegCreateKeyExW(root, key(L"ClientState").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS | view, nullptr, k.put(), nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(k.get(), L"EBWebView", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(folder.c_str()),
+                             static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  ~registration() { RegDeleteKeyExW(root_, key(L"ClientState").c_str(), view_, 0); }
+
+ private:
+  HKEY root_;
+  REGSAM view_;
+};
+
+// A version folder holding a runtime DLL (any file will do for the search).
+fs::path runtimeFolder(const fs::path& parent, const std::string& version, bool withDll = true) {
+  fs::path f = parent / version;
+  fs::create_directories(f / "EBWebView" / "x64");
+  if (withDll) writeAll(f / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll", "MZ");
+  return f;
+}
+
+}  // namespace
+
+TEST(WebView2Road, VersionFolderNamesParseAsFourIntegers) {
+  struct {
+    const wchar_t* text;
+    std::optional<runtimeVersion> want;
+  } cases[] = {
+      {L"120.0.2210.91", runtimeVersion{120, 0, 2210, 91}},
+      {L"86.0.616.0", runtimeVersion{86, 0, 616, 0}},
+      {L"1.2.3", std::nullopt},
+      {L"1.2.3.4.5", std::nullopt},
+      {L"1..3.4", std::nullopt},
+      {L"1.2.3.", std::nullopt},
+      {L".1.2.3", std::nullopt},
+      {L"1.2.3.4 ", std::nullopt},
+      {L"-1.2.3.4", std::nullopt},
+      {L"1.2.3.1234567890", std::nullopt},  // too long to be a version part
+      {L"Application", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (auto& c : cases) EXPECT_EQ(parseRuntimeVersion(c.text), c.want) << narrow(c.text);
+}
+
+TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
+  tempDir dir;
+  fs::path current = runtimeFolder(dir.path() / "user", "120.0.2210.91");
+  fs::path machine = runtimeFolder(dir.path() / "machine", "119.0.2151.58");
+  fs::path oldest = runtimeFolder(dir.path() / "old", "86.0.616.0");
+  fs::path tooOld = runtimeFolder(dir.path() / "older", "86.0.615.99");
+  fs::path noDll = runtimeFolder(dir.path() / "empty", "121.0.0.0", false);
+  fs::path notVersion = runtimeFolder(dir.path(), "Application");
+  auto dllOf = [](const fs::path& f) {
+    return (f / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").wstring();
+  };
+
+  struct {
+    const char* name;
+    std::optional<fs::path> user, machine;
+    std::optional<fs::path> want;
+    REGSAM machineView = KEY_WOW64_32KEY;
+  } cases[] = {
+      {"nothing registered", {}, {}, {}},
+      {"per user only", current, {}, current},
+      {"per machine only", {}, machine, machine},
+      {"per user wins", current, machine, current},
+      {"the oldest accepted version", oldest, machine, oldest},
+      {"too old per user", tooOld, machine, machine},
+      {"no DLL per user", noDll, machine, machine},
+      {"not a version folder", notVersion, {}, {}},
+      {"the 64-bit view is not where the updater writes", {}, machine, {}, KEY_WOW64_64KEY},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<registration> u, m;
+    if (c.user) u.emplace(HKEY_CURRENT_USER, c.user->wstring());
+    if (c.machine) m.emplace(HKEY_LOCAL_MACHINE, c.machine->wstring(), c.machineView);
+    auto found = findInstalledRuntime();
+    ASSERT_EQ(found.has_value(), c.want.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->version, c.want->filename().wstring());
+    EXPECT_EQ(found->dll, dllOf(*c.want));
+  }
+
+  // The folder as written by hand, with a trailing backslash.
+  registration slash(HKEY_CURRENT_USER, current.wstring() + L"\\");
+  auto found = findInstalledRuntime();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->version, L"120.0.2210.91");
+  EXPECT_EQ(found->dll, dllOf(current));
+}
+
+namespace {
+
+struct completion {
+  bool called = false;
+  HRESULT hr = E_PENDING;
+  bool environment = false;
+};
+
+// Runs one creation on a road and pumps until the handler has been called or the road failed at
+// once; the stand-in's records of it and what the caller saw.
+struct creationResult {
+  HRESULT returned;
+  completion seen;
+  std::vector<std::string> records;
+};
+
+template <typename Road>
+creationResult createOn(Road road, const fs::path& log) {
+  fs::remove(log);
+  auto seen = std::make_shared<completion>();
+  auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                             ICoreWebView2Environment*>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [seen](HRESULT hr, ICoreWebView2Environment* env) -> HRESULT {
+        seen->called = true;
+        seen->hr = hr;
+        seen->environment = env != nullptr;
+        return S_OK;
+      });
+  creationResult o{road(handler.get()), {}, {}};
+  if (SUCCEEDED(o.returned)) {
+    waitFor([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      return seen->called;
+    });
+  }
+  o.seen = *seen;
+  std::ifstream in(log, std::ios::binary);
+  for (std::string l; std::getline(in, l);) o.records.push_back(l);
+  return o;
+}
+
+}  // namespace
+
+TEST(WebView2Road, TheFallbackCallsTheRuntimeExactlyAsMicrosoftsLoaderDoes) {
+  // As in the launcher: the browser's objects live in a single-threaded apartment.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  registration installed(HKEY_CURRENT_USER, winePath(QLM_STANDIN_RUNTIME_DIR));
+  auto runtime = findInstalledRuntime();
+  ASSERT_TRUE(runtime);
+  EXPECT_EQ(runtime->version, L"120.0.2210.91");
+  HMODULE loader = LoadLibraryW(winePath(QLM_WEBVIEW2_LOADER_PATH).c_str());
+  ASSERT_TRUE(loader);
+
+  // The stand-in keeps its files beside this program.
+  wchar_t self[MAX_PATH];
+  fs::path here =
+      fs::path(std::wstring(self, GetModuleFileNameW(nullptr, self, MAX_PATH))).parent_path();
+  tempDir data;
+  const std::wstring folder = data.path().wstring();
+  const std::string call =
+      "create unknown=1 type=0 data=" + narrow(folder) + " options=(none) handler=completed";
+
+  struct {
+    const char* script;
+    int calls;  // the loader tries once more after a failure
+    bool created;
+  } cases[] = {{"", 1, true}, {"environment-fails", 2, false}, {"create-fails", 2, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    writeAll(here / "standin-script.txt", c.script);
+    creationResult viaLoader = createOn(
+        [&](auto* h) { return createThroughLoader(loader, folder, h); }, here / "standin-log.txt");
+    creationResult viaFallback =
+        createOn([&](auto* h) { return createThroughRuntime(*runtime, folder, h); },
+                 here / "standin-log.txt");
+
+    EXPECT_EQ(viaFallback.records, viaLoader.records);
+    EXPECT_EQ(std::count(viaLoader.records.begin(), viaLoader.records.end(), call), c.calls)
+        << ::testing::PrintToString(viaLoader.records);
+    EXPECT_EQ(viaFallback.returned, viaLoader.returned);
+    EXPECT_EQ(viaFallback.seen.called, viaLoader.seen.called);
+    EXPECT_EQ(viaFallback.seen.hr, viaLoader.seen.hr);
+    EXPECT_EQ(viaFallback.seen.environment, viaLoader.seen.environment);
+    EXPECT_EQ(viaLoader.seen.environment, c.created);
+  }
+  fs::remove(here / "standin-script.txt");
+}
