@@ -9,8 +9,8 @@
 
 int main(void) {
   /* Referenced, never called: the linker keeps each library even with --as-needed. */
-  void *volatile keep[] = {(void *)gtk_init, (void *)webkit_web_view_new, (void *)XOpenDisplay,
-                           (void *)XResQueryClientIds};
+  void* volatile keep[] = {(void*)gtk_init, (void*)webkit_web_view_new, (void*)XOpenDisplay,
+                           (void*)XResQueryClientIds};
   (void)keep;
   puts("quellmar stand-in");
   return 0;
