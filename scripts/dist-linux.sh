@@ -120,7 +120,10 @@ depends=$(cd "$pkg" && dpkg-shlibdeps -O "${programs[@]}" | sed -n 's/^shlibs:De
 
 echo /etc/quellmar/server.txt >"$root/DEBIAN/conffiles"
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
-size=$(du -sk --apparent-size --exclude=DEBIAN "$root" | cut -f1)
+# KiB as dpkg-gencontrol counts them: each file rounded up, 1 for each folder or link; unlike du,
+# the same on every file system.
+size=$(cd "$root" && find . -mindepth 1 -path ./DEBIAN -prune -o -printf '%y %s\n' |
+  awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
 # Section misc, not games: Debian wants a game's programs in /usr/games, and this one's is
 # /usr/bin/quellmar.
 cat >"$root/DEBIAN/control" <<EOF
