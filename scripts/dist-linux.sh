@@ -73,7 +73,7 @@ done
 pack() {
   find "$1/$2" -type d -exec chmod 755 {} +
   find "$1/$2" -exec touch -h -d "@$epoch" {} +
-  tar -C "$1" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+  LC_ALL=C tar -C "$1" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
     -cf - "$2" | gzip -9n >"$3"
 }
 pack "$out" Quellmar dist/Quellmar-Linux.tar.gz
