@@ -1,5 +1,6 @@
 # Quick start: `make dist` builds the launcher package, `make test` runs every test.
-# `make dist RUFFLE_EXE=/path/to/ruffle.exe` puts the player into the package.
+# `make dist RUFFLE_EXE=/path/to/ruffle.exe RUFFLE_LINUX=/path/to/ruffle` puts the player into
+# the packages.
 SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows
 

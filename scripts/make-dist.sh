@@ -1,26 +1,12 @@
 #!/usr/bin/env bash
-# Builds dist/Quellmar-Windows.zip: Quellmar.exe, ruffle.exe (from RUFFLE_EXE=<path> when given),
-# the players' read-me and a sample server.txt that holds only comments.
+# Builds every package operators ship, each by its own script:
+#   dist/Quellmar-Windows.zip    scripts/dist-windows.sh (RUFFLE_EXE=<path> adds the player)
+#   dist/Quellmar-Linux.tar.gz and dist/quellmar_<version>_<arch>.deb
+#                                scripts/dist-linux.sh (RUFFLE_LINUX=<path> adds the player)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target Quellmar
-
-stage=build/dist/Quellmar
 rm -rf build/dist dist
-mkdir -p "$stage" dist
-cp build/windows/src/windows/Quellmar.exe "$stage/"
-cp assets/package/HUONG-DAN.txt assets/package/server.txt "$stage/"
-if [ -n "${RUFFLE_EXE:-}" ]; then
-  [ -f "$RUFFLE_EXE" ] || { echo "make-dist: RUFFLE_EXE=$RUFFLE_EXE is not a file" >&2; exit 1; }
-  cp "$RUFFLE_EXE" "$stage/ruffle.exe"
-else
-  echo "WARNING: RUFFLE_EXE not given: the package has no ruffle.exe, so the game cannot start." >&2
-  echo "         Build it again with: make dist RUFFLE_EXE=/path/to/ruffle.exe" >&2
-fi
-# Fixed dates and order, so the same inputs give the same package.
-find "$stage" -exec touch -d '2026-01-01 00:00:00' {} +
-(cd build/dist && find Quellmar -type f | LC_ALL=C sort | zip -X -q -D "../../dist/Quellmar-Windows.zip" -@)
-cp "$stage/Quellmar.exe" dist/Quellmar.exe
+scripts/dist-windows.sh
+scripts/dist-linux.sh
 ls -l dist/

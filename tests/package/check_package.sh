@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_package.sh OBJDUMP EXE PLAYER SOURCE WORK
 # 1. EXE imports only DLLs that every Windows has.
-# 2. scripts/make-dist.sh, run in a copy of the tree under WORK with the build step stubbed out
+# 2. scripts/dist-windows.sh, run in a copy of the tree under WORK with the build step stubbed out
 #    and EXE in the build's place, packs what operators ship, with and without RUFFLE_EXE
 #    (PLAYER stands in for the real player).
 # 3. EXE is at most 1,200,000 bytes; its size is printed on every run. A change that pulls in a
@@ -26,20 +26,20 @@ size=$(wc -c <"$exe")
 echo "$(basename "$exe"): $size bytes (limit $limit)"
 [ "$size" -le "$limit" ] || fail "$(basename "$exe") is $size bytes, more than $limit"
 
-# A copy of what make-dist.sh reads, with a cmake that builds nothing.
+# A copy of what dist-windows.sh reads, with a cmake that builds nothing.
 rm -rf "$work"
 mkdir -p "$work/tree/scripts" "$work/tree/assets/package" "$work/tree/build/windows/src/windows" \
   "$work/bin"
-cp "$src/scripts/make-dist.sh" "$work/tree/scripts/"
+cp "$src/scripts/dist-windows.sh" "$work/tree/scripts/"
 cp "$src/assets/package/HUONG-DAN.txt" "$src/assets/package/server.txt" "$work/tree/assets/package/"
 cp "$exe" "$work/tree/build/windows/src/windows/Quellmar.exe"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 
-# dist RUFFLE_EXE: runs make-dist.sh; leaves its stderr in $work/stderr.
+# dist RUFFLE_EXE: runs dist-windows.sh; leaves its stderr in $work/stderr.
 dist() {
   (cd "$work/tree" && env -u RUFFLE_EXE PATH="$work/bin:$PATH" ${1:+RUFFLE_EXE="$1"} \
-    scripts/make-dist.sh >/dev/null 2>"$work/stderr")
+    scripts/dist-windows.sh >/dev/null 2>"$work/stderr")
 }
 zip="$work/tree/dist/Quellmar-Windows.zip"
 same() { unzip -p "$zip" "$1" | cmp -s - "$2" || fail "$1 in the package differs from $2"; }
@@ -56,7 +56,7 @@ if dist ""; then
     fail "server.txt holds a line that is not a comment"
   fi
 else
-  fail "make-dist.sh without RUFFLE_EXE failed: $(cat "$work/stderr")"
+  fail "dist-windows.sh without RUFFLE_EXE failed: $(cat "$work/stderr")"
 fi
 
 if dist "$player"; then
@@ -66,11 +66,11 @@ if dist "$player"; then
   same Quellmar/ruffle.exe "$player"
   ! grep -q "WARNING" "$work/stderr" || fail "warned about ruffle.exe that was given"
 else
-  fail "make-dist.sh with RUFFLE_EXE failed: $(cat "$work/stderr")"
+  fail "dist-windows.sh with RUFFLE_EXE failed: $(cat "$work/stderr")"
 fi
 
 # A RUFFLE_EXE that is not a file stops the package rather than shipping one without the player.
-if dist "$work/no-such-ruffle.exe"; then fail "make-dist.sh accepted a missing RUFFLE_EXE"; fi
+if dist "$work/no-such-ruffle.exe"; then fail "dist-windows.sh accepted a missing RUFFLE_EXE"; fi
 
 [ "$failures" -eq 0 ] && echo "package checks passed"
 exit "$((failures > 0))"

@@ -242,3 +242,72 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
     ['1', 'grayscale(0.5) brightness(0.7)', 'wait']);
   await host.close();
 });
+
+// WCAG contrast of an element's own text and background colours, and the background's opacity.
+function contrastIn(el) {
+  const rgba = (c) => { const v = c.match(/[\d.]+/g).map(Number); return v.length === 3 ? [...v, 1] : v; };
+  const lum = ([r, g, b]) => {
+    const f = (c) => { const s = c / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const s = getComputedStyle(el);
+  const [fg, bg] = [rgba(s.color), rgba(s.backgroundColor)];
+  const [hi, lo] = [lum(fg), lum(bg)].sort((a, b) => b - a);
+  return { ratio: (hi + 0.05) / (lo + 0.05), bgAlpha: bg[3] };
+}
+
+test('the quality list is drawn by the page: no native box, a drawn arrow, readable text in the box and its options', async () => {
+  const host = await openPage({ init: { server: SERVER, username: 'minh' } });
+  const { page } = host;
+  await logIn(host);
+  const got = await page.$eval('#q', (q) => {
+    const s = getComputedStyle(q);
+    return { appearance: [s.appearance, s.webkitAppearance], image: s.backgroundImage,
+      padRight: parseFloat(s.paddingRight) };
+  });
+  assert.deepEqual(got.appearance, ['none', 'none']);
+  assert.equal((got.image.match(/linear-gradient\(/g) || []).length, 2, got.image);
+  assert.doesNotMatch(got.image, /url\(/, 'no picture, whatever the policy allows');
+  const options = await page.locator('#q option').count();
+  assert.equal(options, 3);
+  const colours = [['list', await page.$eval('#q', contrastIn)]];
+  for (let i = 1; i <= options; i++) {
+    colours.push([`option ${i}`, await page.$eval(`#q option:nth-child(${i})`, contrastIn)]);
+  }
+  for (const [what, c] of colours) {
+    assert.ok(c.ratio >= 4.5, `${what}: contrast ${c.ratio.toFixed(2)}`);
+    assert.equal(c.bgAlpha, 1, `${what}: an opaque background, not the toolkit's white`);
+  }
+
+  // The arrow: pixels of its colour only in the right padding, wider at the top than at the bottom.
+  const shot = (await page.locator('#q').screenshot()).toString('base64');
+  const viewer = await host.context.newPage();
+  const arrow = await viewer.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const cv = document.createElement('canvas');
+    [cv.width, cv.height] = [img.width, img.height];
+    const cx = cv.getContext('2d');
+    cx.drawImage(img, 0, 0);
+    const px = cx.getImageData(0, 0, img.width, img.height).data;
+    const rows = new Map();
+    let left = img.width;
+    for (let y = 0; y < img.height; y++) {
+      for (let x = 0; x < img.width; x++) {
+        const i = (y * img.width + x) * 4;
+        if (Math.abs(px[i] - 234) + Math.abs(px[i + 1] - 207) + Math.abs(px[i + 2] - 114) > 40) continue;
+        rows.set(y, (rows.get(y) || 0) + 1);
+        left = Math.min(left, x);
+      }
+    }
+    const ys = [...rows.keys()].sort((a, b) => a - b);
+    return { width: img.width, left, count: [...rows.values()].reduce((a, b) => a + b, 0),
+      top: rows.get(ys[0]), bottom: rows.get(ys[ys.length - 1]) };
+  }, shot);
+  assert.ok(arrow.count >= 10, `arrow pixels: ${arrow.count}`);
+  assert.ok(arrow.left >= arrow.width - got.padRight, `arrow from x ${arrow.left} of ${arrow.width}`);
+  assert.ok(arrow.top > arrow.bottom, `arrow rows: ${arrow.top} at the top, ${arrow.bottom} at the bottom`);
+  await viewer.close();
+  await host.close();
+});
