@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds dist/Quellmar-Windows.zip: Quellmar.exe, ruffle.exe (from RUFFLE_EXE=<path> when given),
-# the players' read-me and a sample server.txt that holds only comments.
+# Builds dist/Quellmar-Windows.zip: Quellmar.exe, Microsoft's WebView2Loader.dll with its licence,
+# ruffle.exe (from RUFFLE_EXE=<path> when given), the players' read-me and a sample server.txt
+# that holds only comments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,8 @@ cmake --build --preset windows --target Quellmar
 stage=build/dist/Quellmar
 rm -rf "$stage" dist/Quellmar-Windows.zip dist/Quellmar.exe
 mkdir -p "$stage" dist
-cp build/windows/src/windows/Quellmar.exe "$stage/"
+built=build/windows/src/windows
+cp "$built/Quellmar.exe" "$built/WebView2Loader.dll" "$built/WebView2Loader-LICENSE.txt" "$stage/"
 cp assets/package/HUONG-DAN.txt assets/package/server.txt "$stage/"
 if [ -n "${RUFFLE_EXE:-}" ]; then
   [ -f "$RUFFLE_EXE" ] || { echo "make-dist: RUFFLE_EXE=$RUFFLE_EXE is not a file" >&2; exit 1; }

@@ -26,6 +26,11 @@ done
 # Node.js may come from elsewhere on a developer's machine; Debian's is enough for the page tests.
 command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 
+# The Windows build restores Microsoft's WebView2 SDK from NuGet with the .NET SDK, which Debian
+# does not package.
+command -v dotnet >/dev/null ||
+  echo "install-deps: no dotnet on PATH: install the .NET SDK for the Windows build" >&2
+
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"

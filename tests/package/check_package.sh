@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# check_package.sh OBJDUMP EXE PLAYER SOURCE WORK
-# 1. EXE imports only DLLs that every Windows has.
+# check_package.sh OBJDUMP EXE LOADER LICENSE PLAYER SOURCE WORK
+# 1. EXE, and LOADER (Microsoft's WebView2Loader.dll, shipped beside it with LICENSE), import only
+#    DLLs that every Windows has.
 # 2. scripts/dist-windows.sh, run in a copy of the tree under WORK with the build step stubbed out
 #    and EXE in the build's place, packs what operators ship, with and without RUFFLE_EXE
 #    (PLAYER stands in for the real player).
@@ -8,17 +9,22 @@
 #    large part of the C++ runtime shows here (std::filesystem in one function costs 800 KB of
 #    locale and iostream code); tools/size/map_summary.sh tells where the bytes come from.
 set -uo pipefail
-objdump=$1 exe=$2 player=$3 src=$4 work=$5
+objdump=$1 exe=$2 loader=$3 license=$4 player=$5 src=$6 work=$7
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # Windows' own DLLs that a static MinGW build of the launcher may import.
 allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll "
 allowed+="shell32.dll shlwapi.dll user32.dll version.dll winhttp.dll ws2_32.dll "
-imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
-[ -n "$imports" ] || fail "no imports read from $exe"
-for dll in $imports; do
-  case "$allowed" in *" $dll "*) ;; *) fail "imports $dll, which Windows does not have" ;; esac
+for binary in "$exe" "$loader"; do
+  imports=$("$objdump" -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+  [ -n "$imports" ] || fail "no imports read from $binary"
+  for dll in $imports; do
+    case "$allowed" in
+      *" $dll "*) ;;
+      *) fail "$(basename "$binary") imports $dll, which Windows does not have" ;;
+    esac
+  done
 done
 
 limit=1200000
@@ -33,6 +39,8 @@ mkdir -p "$work/tree/scripts" "$work/tree/assets/package" "$work/tree/build/wind
 cp "$src/scripts/dist-windows.sh" "$work/tree/scripts/"
 cp "$src/assets/package/HUONG-DAN.txt" "$src/assets/package/server.txt" "$work/tree/assets/package/"
 cp "$exe" "$work/tree/build/windows/src/windows/Quellmar.exe"
+cp "$loader" "$work/tree/build/windows/src/windows/WebView2Loader.dll"
+cp "$license" "$work/tree/build/windows/src/windows/WebView2Loader-LICENSE.txt"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 
@@ -46,8 +54,10 @@ same() { unzip -p "$zip" "$1" | cmp -s - "$2" || fail "$1 in the package differs
 
 if dist ""; then
   got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/server.txt " ] ||
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/server.txt " ] ||
     fail "package without the player holds: $got"
+  same Quellmar/WebView2Loader.dll "$loader"
+  same Quellmar/WebView2Loader-LICENSE.txt "$license"
   grep -q "RUFFLE_EXE" "$work/stderr" || fail "no warning that ruffle.exe is missing"
   same Quellmar/Quellmar.exe "$exe"
   same Quellmar/HUONG-DAN.txt "$src/assets/package/HUONG-DAN.txt"
@@ -61,7 +71,7 @@ fi
 
 if dist "$player"; then
   got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/ruffle.exe Quellmar/server.txt " ] ||
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/ruffle.exe Quellmar/server.txt " ] ||
     fail "package with the player holds: $got"
   same Quellmar/ruffle.exe "$player"
   ! grep -q "WARNING" "$work/stderr" || fail "warned about ruffle.exe that was given"
