@@ -51,10 +51,12 @@ std::optional<std::vector<unsigned long>> cardinals(Display* d, Window w, Atom p
                          &data) != Success)
     return std::nullopt;
   std::optional<std::vector<unsigned long>> out;
-  // Xlib hands 32-bit items back as longs, whatever the size of a long.
+  // Xlib hands 32-bit items back as longs, whatever the size of a long, sign-extending them.
   if (actual == type && format == 32) {
-    auto* items = reinterpret_cast<unsigned long*>(data);
-    out.emplace(items, items + n);
+    auto* items = reinterpret_cast<long*>(data);
+    out.emplace();
+    for (unsigned long i = 0; i < n; ++i)
+      out->push_back(static_cast<unsigned long>(items[i]) & 0xffffffffUL);
   }
   if (data) XFree(data);
   return out;
