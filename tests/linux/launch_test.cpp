@@ -26,7 +26,17 @@ struct playerFolder {
   fs::path record = dir.path() / "args.json";
   scopedEnv args{"QLM_STANDIN_ARGS", record.string()};
   scopedEnv limit{"QLM_STANDIN_MAX_MS", "30000"};
+  // Started through opsFor: stopped at the end, so that no watch outlives the X server.
+  std::vector<std::shared_ptr<launch::playerProcess>> players;
+
   playerFolder() { fs::copy_file(QLM_STANDIN_PLAYER_PATH, exe); }
+  ~playerFolder() {
+    for (auto& p : players) {
+      kill(static_cast<pid_t>(p->pid()), SIGKILL);
+      // The launch's waiting task lets go of it once it has reaped it.
+      waitFor([&] { return p.use_count() == 1; }, 5s);
+    }
+  }
 
   nlohmann::json started() {
     EXPECT_TRUE(waitFor([&] { return fs::exists(record); }));
@@ -156,11 +166,17 @@ TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
 }
 
 // The product's launch with the stand-in as the player and a short deadline.
-launch::launchOps opsFor(const playerFolder& p) {
+launch::launchOps opsFor(playerFolder& p) {
   launch::launchOps ops = lnx::linuxLaunchOps();
   std::string exe = p.exe.string(), log = (p.dir.path() / "ruffle.log").string();
   ops.playerProgram = [exe] { return outcome<std::string>::ok(exe); };
   ops.logPath = [log] { return log; };
+  ops.startPlayer = [&p](const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& log) {
+    auto r = startPlayer(exe, args, log);
+    if (r.value) p.players.push_back(*r.value);
+    return r;
+  };
   ops.startHelper = [](launch::playerProcess&) {};
   return ops;
 }
@@ -208,17 +224,10 @@ TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "window 800 600 5 5");
   launch::launchOps ops = opsFor(p);
-  std::shared_ptr<launch::playerProcess> player;
-  auto start = ops.startPlayer;
-  ops.startPlayer = [&](const std::string& exe, const std::vector<std::string>& args,
-                        const std::string& log) {
-    auto r = start(exe, args, log);
-    if (r.value) player = *r.value;
-    return r;
-  };
   ops.startHelper = [](launch::playerProcess& pl) { lnx::startHelperProgram(QLM_EXE_PATH, pl); };
   auto r = launch::launchGame(ops, someSession(), false, "high");
   ASSERT_EQ(r.value, std::optional<bool>(true)) << userMessage(r);
+  auto player = p.players.at(0);
 
   lnx::x11Connection x;
   ASSERT_TRUE(x);

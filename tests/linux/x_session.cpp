@@ -1,11 +1,11 @@
 #include "x_session.h"
 
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -70,21 +70,14 @@ xvfbServer::~xvfbServer() {
 }
 
 openboxSession::openboxSession() {
-  pid_ = spawn("/usr/bin/openbox", {"--sm-disable"}, {});
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) throw std::runtime_error("no display for openbox");
-  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  bool up = waitFor([&] {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
-                       &n, &after, &data);
-    if (data) XFree(data);
-    return n > 0;
-  });
-  XCloseDisplay(d);
+  // openbox announces itself on the root window before it is done starting, and a window mapped
+  // in between stays unmanaged; the command given with --startup runs once it is ready.
+  std::string ready = std::filesystem::temp_directory_path() /
+                      ("qlm-openbox-" + std::to_string(getpid()) + "-ready");
+  std::filesystem::remove(ready);
+  pid_ = spawn("/usr/bin/openbox", {"--sm-disable", "--startup", "touch " + ready}, {});
+  bool up = waitFor([&] { return std::filesystem::exists(ready); });
+  std::filesystem::remove(ready);
   if (!up) throw std::runtime_error("openbox did not start");
 }
 
