@@ -3,9 +3,13 @@
 #include "webkit_window.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +23,49 @@ namespace {
 
 using namespace std::chrono_literals;
 using page::pageCall;
+
+// A web server on 127.0.0.1 that counts the requests it gets and answers each with a page: a
+// navigation let through would leave the launcher's document for it. WebKit may open a
+// connection ahead of a navigation's decision; only a request sent over one counts.
+class countingServer {
+ public:
+  countingServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("no listening socket");
+    base_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        pollfd p{c, POLLIN, 0};
+        char head[4] = {};
+        if (poll(&p, 1, 1000) == 1 && read(c, head, sizeof head) > 0) ++requests;
+        std::string page = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>elsewhere</p>";
+        ssize_t sent = write(c, page.data(), page.size());
+        (void)sent;
+        close(c);
+      }
+    });
+  }
+  ~countingServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return base_ + path; }
+  std::atomic<int> requests{0};
+
+ private:
+  int fd_;
+  std::string base_;
+  std::thread thread_;
+};
 
 class WebkitWindow : public testing::Test {
  protected:
@@ -75,16 +122,21 @@ TEST_F(WebkitWindow, LauncherPageCallsInitAndTakesTheReply) {
 }
 
 TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
+  countingServer web;
   w->SetHtml(testPage(R"(
-    var opened = window.open('http://127.0.0.1:9/opened');
+    var opened = window.open(')" +
+                      web.url("/opened") + R"(');
     qlmCall(1, 'open', String(opened));
     var a = document.createElement('a');
-    a.href = 'http://127.0.0.1:9/blank'; a.target = '_blank';
+    a.href = ')" + web.url("/blank") +
+                      R"('; a.target = '_blank';
     document.body.appendChild(a); a.click();
     var b = document.createElement('a');
-    b.href = 'http://127.0.0.1:9/link';
+    b.href = ')" + web.url("/link") +
+                      R"(';
     document.body.appendChild(b); b.click();
-    location.href = 'http://127.0.0.1:9/script';
+    location.href = ')" +
+                      web.url("/script") + R"(';
     setTimeout(function () { qlmCall(2, 'after', location.href); }, 800);
   )"));
   ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
@@ -95,12 +147,14 @@ TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
   EXPECT_EQ(g_list_length(tops), 1u);
   g_list_free(tops);
 
-  // A load the launcher did not ask for goes nowhere either.
+  // Loads the launcher did not ask for go nowhere either.
   webkit_web_view_load_html(w->webView(), testPage("qlmCall(3, 'foreign', '{}')").c_str(),
-                            "http://127.0.0.1:9/");
+                            web.url("/").c_str());
+  webkit_web_view_load_uri(w->webView(), web.url("/uri").c_str());
   spinFor(1500ms);
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(uri(), "about:blank");
+  EXPECT_EQ(web.requests, 0);
 }
 
 TEST_F(WebkitWindow, MessagesThatAreNotCallsOfTheBindingAreDropped) {
