@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "paths.h"
+#include "pidfd.h"
 #include "platform.h"
 #include "screen_metrics.h"
 #include "x11_windows.h"
@@ -37,6 +38,7 @@ class linuxPlayer : public launch::playerProcess {
   }
 
   uint32_t pid() const override { return static_cast<uint32_t>(pid_); }
+  int pidfd() const { return pidfd_; }
   bool writesLog() const override { return logged_; }
 
   // Reaps the player: the launcher is its parent while it runs.
@@ -108,7 +110,7 @@ std::vector<std::string> childEnvironment(char** env) {
 }
 
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd) {
+                             const std::string& dir, int outFd, int heldFd) {
   using result = outcome<pid_t>;
   for (const std::string& a : args)
     if (a.find('\0') != std::string::npos)
@@ -121,8 +123,9 @@ outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
+  if (heldFd >= 0) posix_spawn_file_actions_adddup2(&s.actions, heldFd, kHeldPidfd);
   // Whatever the launcher, GTK or WebKit hold open stays with them.
-  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, heldFd >= 0 ? kHeldPidfd + 1 : 3);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, dir.c_str());
   // A session of its own: the program outlives the launcher and its terminal. Signal mask and
   // dispositions start fresh rather than as the launcher's threads left them.
@@ -165,10 +168,14 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
 }
 
 void startHelperProgram(const std::string& program, launch::playerProcess& player) {
-  auto started =
-      spawnDetached(program, {"--game-window", std::to_string(player.pid())}, std::string(), -1);
-  if (started.err) return;
-  pid_t pid = *started.value;
+  // The helper finds the player by id, perhaps only after the launcher has reaped it; the pidfd
+  // it inherits keeps it on that very process.
+  auto* started = dynamic_cast<linuxPlayer*>(&player);
+  int held = started ? started->pidfd() : -1;
+  auto spawned = spawnDetached(program, {"--game-window", std::to_string(player.pid())},
+                               std::string(), -1, held);
+  if (spawned.err) return;
+  pid_t pid = *spawned.value;
   // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
   platform::startTask([pid] {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

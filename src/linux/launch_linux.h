@@ -19,10 +19,10 @@ outcome<std::string> playerProgramIn(const std::string& dir);
 std::vector<std::string> childEnvironment(char** env);
 
 // Starts `exe` with `args` in a new session, in `dir` when not empty: stdin from /dev/null,
-// stdout and stderr to `outFd` (to /dev/null when it is -1), and no other descriptor. The
-// process id, or the system's reason.
+// stdout and stderr to `outFd` (to /dev/null when it is -1), `heldFd` as descriptor kHeldPidfd
+// when it is not -1, and no other descriptor. The process id, or the system's reason.
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd);
+                             const std::string& dir, int outFd, int heldFd = -1);
 
 // Starts the player in its own folder, its output in the log (truncated; discarded when the log
 // cannot be opened).
@@ -30,7 +30,8 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
                                                             const std::vector<std::string>& args,
                                                             const std::string& log);
 
-// Starts "<program> --game-window <pid>" and reaps it when it ends; failures are ignored.
+// Starts "<program> --game-window <pid>" for a player that startPlayer gave, handing it the
+// player's pidfd, and reaps it when it ends; failures are ignored.
 void startHelperProgram(const std::string& program, launch::playerProcess& player);
 
 // The launch as the product does it; tests replace single operations.

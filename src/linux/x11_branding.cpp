@@ -3,13 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <sys/pidfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "app_icons.h"
+#include "pidfd.h"
 #include "product.h"
 #include "screen_metrics.h"
 #include "x11_windows.h"
@@ -194,7 +194,7 @@ std::chrono::steady_clock::time_point x11Windows::now() {
 }
 
 void brandGame(pid_t pid) {
-  int pidfd = pidfd_open(pid, 0);
+  int pidfd = gamePidfd(pid);
   if (pidfd < 0) return;
   {
     x11Connection x;

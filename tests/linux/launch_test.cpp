@@ -238,6 +238,9 @@ TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
   }));
   pid_t helper = helperOf(player->pid());
   ASSERT_GT(helper, 0);
+  // It holds the player itself, not just its id.
+  std::string held = readAll("/proc/" + std::to_string(helper) + "/fdinfo/3");
+  EXPECT_NE(held.find("Pid:\t" + std::to_string(player->pid()) + "\n"), std::string::npos) << held;
   kill(static_cast<pid_t>(player->pid()), SIGTERM);
   // Reaped by the launcher once it ends, so its entry goes.
   EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + std::to_string(helper)); }, 5s));
