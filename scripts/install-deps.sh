@@ -13,7 +13,7 @@ packages=(
   unicode-data
   clang libclang-rt-14-dev clang-format-14
   chromium
-  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxres-dev xdotool x11-utils openbox
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxres-dev libxrandr-dev xdotool x11-utils openbox
 )
 
 missing=()

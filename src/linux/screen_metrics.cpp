@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,55 @@ rect workAreaRect(const x11Connection& x) {
   return clipped;
 }
 
+namespace {
+
+rect intersect(const rect& a, const rect& b) {
+  rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+         std::min(a.Bottom, b.Bottom)};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+  return r;
+}
+
+std::int64_t area(const rect& r) {
+  return std::int64_t{r.Right - r.Left} * (r.Bottom - r.Top);
+}
+
+}  // namespace
+
+std::vector<rect> monitorRects(const x11Connection& x) {
+  std::vector<rect> out;
+  int event = 0, error = 0, n = 0;
+  if (XRRQueryExtension(x.get(), &event, &error)) {
+    if (XRRMonitorInfo* m = XRRGetMonitors(x.get(), x.root(), True, &n)) {
+      for (int i = 0; i < n; ++i) {
+        rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+        if (area(r) <= 0) continue;
+        if (m[i].primary)
+          out.insert(out.begin(), r);
+        else
+          out.push_back(r);
+      }
+      XRRFreeMonitors(m);
+    }
+  }
+  if (out.empty()) out.push_back(screenRect(x));
+  return out;
+}
+
+branding::monitorAreas monitorNearest(const x11Connection& x, const rect& r) {
+  std::vector<rect> monitors = monitorRects(x);
+  const rect* best = &monitors.front();
+  for (const rect& m : monitors)
+    if (area(intersect(m, r)) > area(intersect(*best, r))) best = &m;
+  rect work = intersect(workAreaRect(x), *best);
+  return {*best, area(work) > 0 ? work : *best};
+}
+
 launch::workAreaInfo workArea() {
   x11Connection x;
   if (!x) return launch::scaledWorkArea(0, 0, 96);
-  rect r = workAreaRect(x);
+  rect primary = monitorRects(x).front();
+  rect r = monitorNearest(x, primary).work;
   return launch::scaledWorkArea(r.Right - r.Left, r.Bottom - r.Top, systemDPI(x));
 }
 

@@ -106,8 +106,10 @@ bool x11Windows::isMinimized(branding::windowId w) {
   return v && !v->empty() && (*v)[0] == IconicState;
 }
 
-std::optional<branding::monitorAreas> x11Windows::monitorOf(branding::windowId) {
-  return branding::monitorAreas{screenRect(x_), workAreaRect(x_)};
+std::optional<branding::monitorAreas> x11Windows::monitorOf(branding::windowId w) {
+  auto r = windowRect(w);
+  if (!r) return std::nullopt;
+  return monitorNearest(x_, *r);
 }
 
 void x11Windows::moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) {

@@ -4,11 +4,13 @@
 // after gtest
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 
 #include <future>
 
 #include "app_icons.h"
+#include "screen_metrics.h"
 #include "test_env.h"
 #include "wait_for.h"
 #include "x11_branding.h"
@@ -126,6 +128,63 @@ TEST(X11Branding, UnderAWindowManagerTheFrameIsCentred) {
   std::pair<int, int> want{left + int(e[0]), top + int(e[2])};
   EXPECT_TRUE(waitFor([&] { return origin(x, w) == want; }, 5s))
       << origin(x, w).first << "," << origin(x, w).second;
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
+// Two monitors side by side on the one screen, the left one primary, for the life of the object.
+class twoMonitors {
+ public:
+  explicit twoMonitors(const x11Connection& x) : x_(x) {
+    // The left one takes over Xvfb's one output, whose own monitor then goes.
+    XRRScreenResources* res = XRRGetScreenResources(x.get(), x.root());
+    RROutput output = res && res->noutput > 0 ? res->outputs[0] : 0;
+    if (res) XRRFreeScreenResources(res);
+    for (int i = 0; i < 2; ++i) {
+      XRRMonitorInfo* m = XRRAllocateMonitor(x.get(), i == 0 && output ? 1 : 0);
+      if (m->noutput) m->outputs[0] = output;
+      m->name = names_[i] = x.atom(i == 0 ? "QLM_LEFT" : "QLM_RIGHT");
+      m->primary = i == 0;
+      m->x = i * 960;
+      m->width = 960;
+      m->height = 1080;
+      m->mwidth = 254;
+      m->mheight = 286;
+      XRRSetMonitor(x.get(), x.root(), m);
+      XRRFreeMonitors(m);
+    }
+    XSync(x.get(), False);
+  }
+  ~twoMonitors() {
+    for (Atom n : names_) XRRDeleteMonitor(x_.get(), x_.root(), n);
+    XSync(x_.get(), False);
+  }
+
+ private:
+  const x11Connection& x_;
+  Atom names_[2] = {};
+};
+
+TEST(X11Branding, CentresOnTheMonitorTheWindowIsOnAndSizesForThePrimary) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  twoMonitors monitors(x);
+  ASSERT_EQ(lnx::monitorRects(x).size(), 2u);
+  launch::workAreaInfo primary = lnx::workArea();
+  EXPECT_EQ(primary.width, 960);
+  EXPECT_EQ(primary.height, 1080);
+
+  auto game = standin("window 800 600 1000 5");
+  auto ws = windowsOf(x, game, 1);
+  ASSERT_EQ(ws.size(), 1u);
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return origin(x, ws[0]) == std::pair{960 + 80, 240};
+      },
+      5s))
+      << origin(x, ws[0]).first << "," << origin(x, ws[0]).second;
   kill(game.pid(), SIGKILL);
   ASSERT_TRUE(game.waitFor(5s));
   EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
