@@ -16,10 +16,10 @@ namespace {
 Window clientOf(const x11Connection& x, Window top, Atom wmState) {
   if (hasProperty(x.get(), top, wmState)) return top;
   // Frames hold the client a level or two down.
-  std::deque<std::pair<Window, int>> todo{{top, 0}};
-  while (!todo.empty()) {
-    auto [w, depth] = todo.front();
-    todo.pop_front();
+  std::deque<std::pair<Window, int>> pending{{top, 0}};
+  while (!pending.empty()) {
+    auto [w, depth] = pending.front();
+    pending.pop_front();
     Window root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;
     if (!XQueryTree(x.get(), w, &root, &parent, &kids, &n)) continue;
@@ -29,7 +29,7 @@ Window clientOf(const x11Connection& x, Window top, Atom wmState) {
         XFree(kids);
         return found;
       }
-      if (depth < 2) todo.emplace_back(kids[i], depth + 1);
+      if (depth < 2) pending.emplace_back(kids[i], depth + 1);
     }
     if (kids) XFree(kids);
   }
@@ -39,10 +39,10 @@ Window clientOf(const x11Connection& x, Window top, Atom wmState) {
 pid_t resourcePid(const x11Connection& x, Window w) {
   int event = 0, error = 0;
   if (!XResQueryExtension(x.get(), &event, &error)) return 0;
-  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec wanted{w, XRES_CLIENT_ID_PID_MASK};
   long n = 0;
   XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(x.get(), 1, &spec, &n, &ids) != Success) return 0;
+  if (XResQueryClientIds(x.get(), 1, &wanted, &n, &ids) != Success) return 0;
   pid_t pid = 0;
   for (long i = 0; i < n && pid <= 0; ++i) pid = XResGetClientPid(&ids[i]);
   XResClientIdsDestroy(n, ids);
