@@ -1,11 +1,12 @@
 # Quick start: `make dist` builds the launcher package, `make test` runs every test.
 # `make dist RUFFLE_EXE=/path/to/ruffle.exe RUFFLE_LINUX=/path/to/ruffle` puts the player into
-# the packages.
+# the packages. `make run` opens the Linux launcher on this desktop against the development game
+# server (RUFFLE_LINUX=/path/to/ruffle for the real player); `make test-linux` tests the Linux build.
 SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows
 
 .PHONY: deps test dist bench fuzz format clean $(addprefix test-,$(PRESETS)) test-page test-fuzz \
-	test-format
+	test-format run test-linux
 
 deps:
 	@scripts/install-deps.sh
@@ -17,6 +18,15 @@ $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 	ctest --preset $*
+
+# The Linux launcher and its tests (under Xvfb servers of their own); not part of `make test`.
+test-linux: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux
+	ctest --preset linux
+
+run: deps
+	RUFFLE_LINUX="$(RUFFLE_LINUX)" scripts/run-linux.sh
 
 # The sources as clang-format leaves them; `make format` formats them.
 test-format:

@@ -13,9 +13,9 @@ packages=(
   unicode-data
   clang libclang-rt-14-dev clang-format-14
   chromium
-  # The Linux packages and their checks; the checks' stand-in launcher links GTK 3, WebKitGTK 4.1
-  # and XRes as the launcher does.
-  dpkg-dev lintian desktop-file-utils libwebkit2gtk-4.1-dev libxres-dev
+  # The Linux launcher, its X11 tests, its packages and their checks.
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxres-dev libxrandr-dev xdotool x11-utils openbox
+  dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

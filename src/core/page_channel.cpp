@@ -7,11 +7,15 @@
 
 namespace page {
 
-std::string bindingScript(const std::string& name) {
+std::string bindingScript(const std::string& name, postChannel channel) {
   // Every argument goes to the host as it is; the host checks their count and types.
   std::string quoted = jsonfields::jsonQuote(name);
-  return "(function(){var wv=window.chrome&&window.chrome.webview;if(!wv)return;"
-         "var post=wv.postMessage.bind(wv);window[" +
+  // The poster is taken once, before the page's own script could replace what it hangs on.
+  std::string poster =
+      channel == postChannel::chromeWebview
+          ? "var wv=window.chrome&&window.chrome.webview;"
+          : "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[" + quoted + "];";
+  return "(function(){" + poster + "if(!wv)return;var post=wv.postMessage.bind(wv);window[" +
          quoted + "]=function(){post([" + quoted +
          "].concat(Array.prototype.slice.call(arguments)));};})();";
 }

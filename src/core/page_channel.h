@@ -20,9 +20,14 @@ struct pageCall {
   bool operator==(const pageCall&) const = default;
 };
 
+// How a page posts a message to its host: WebView2's window.chrome.webview, or the message
+// handler of that name under window.webkit.messageHandlers (WebKitGTK).
+enum class postChannel { chromeWebview, webkitHandler };
+
 // The script added before every document: defines `name` as a global function that posts its
 // name and its arguments, as one JSON array, to the host.
-std::string bindingScript(const std::string& name);
+std::string bindingScript(const std::string& name,
+                          postChannel channel = postChannel::chromeWebview);
 
 // A web message as JSON; a call only when it is an array of the function's name followed by
 // exactly three arguments: an integer (within the signed 64-bit range), a string and a string.

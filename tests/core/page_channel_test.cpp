@@ -49,6 +49,11 @@ TEST(PageChannel, BindingScriptQuotesTheName) {
   std::string s = page::bindingScript("qlm\"Call");
   EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
   EXPECT_NE(s.find("chrome.webview"), std::string::npos);
+
+  s = page::bindingScript("qlm\"Call", page::postChannel::webkitHandler);
+  EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
+  EXPECT_NE(s.find(R"(messageHandlers;var wv=hs&&hs["qlm\"Call"])"), std::string::npos) << s;
+  EXPECT_EQ(s.find("chrome.webview"), std::string::npos);
 }
 
 namespace {

@@ -1,0 +1,12 @@
+// Helper mode: "--game-window <pid>" brands the game's windows until the game ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lnx {
+
+// True when the argument list selects helper mode; its work is then done.
+bool runHelper(const std::vector<std::string>& args);
+
+}  // namespace lnx

@@ -1,0 +1,201 @@
+#include "launch_linux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "config.h"
+#include "paths.h"
+#include "pidfd.h"
+#include "platform.h"
+#include "screen_metrics.h"
+#include "x11_windows.h"
+
+extern char** environ;
+
+namespace lnx {
+
+namespace {
+
+std::string systemMessage(int code) {
+  return std::string(std::strerror(code)) + " (" + std::to_string(code) + ")";
+}
+
+class linuxPlayer : public launch::playerProcess {
+ public:
+  linuxPlayer(pid_t pid, int pidfd, bool logged) : pid_(pid), pidfd_(pidfd), logged_(logged) {}
+  ~linuxPlayer() override {
+    if (pidfd_ >= 0) close(pidfd_);
+  }
+
+  uint32_t pid() const override { return static_cast<uint32_t>(pid_); }
+  int pidfd() const { return pidfd_; }
+  bool writesLog() const override { return logged_; }
+
+  // Reaps the player: the launcher is its parent while it runs.
+  std::optional<uint32_t> waitExit() override {
+    siginfo_t info{};
+    for (;;) {
+      int r = pidfd_ >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED)
+                          : waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED);
+      if (r == 0) break;
+      if (errno != EINTR) return std::nullopt;
+    }
+    // A signal is reported as a shell does: 128 plus its number.
+    if (info.si_code == CLD_EXITED) return static_cast<uint32_t>(info.si_status);
+    return 128u + static_cast<uint32_t>(info.si_status);
+  }
+
+  bool windowShown() override {
+    std::lock_guard lock(mu_);
+    // One connection for the whole watch, opened at its first tick.
+    if (!x_) x_ = std::make_unique<x11Connection>();
+    return !gameWindows(*x_, pid_).empty();
+  }
+
+ private:
+  pid_t pid_;
+  int pidfd_;
+  bool logged_;
+  std::mutex mu_;
+  std::unique_ptr<x11Connection> x_;
+};
+
+// posix_spawn's file actions and attributes, released on every way out.
+struct spawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  spawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~spawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+// ruffle beside the launcher's executable; the current folder when the system cannot say where
+// that is.
+outcome<std::string> playerProgram() {
+  std::string exe = platform::executablePath();
+  return playerProgramIn(exe.empty() ? "." : paths::parent(paths::style::posix, exe));
+}
+
+}  // namespace
+
+outcome<std::string> playerProgramIn(const std::string& dir) {
+  std::string path = paths::join(paths::style::posix, {dir, "ruffle"});
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return outcome<std::string>::ok(path);
+  return outcome<std::string>::fail(
+      userError("Không tìm thấy ruffle trong thư mục " + dir +
+                ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy."));
+}
+
+std::vector<std::string> childEnvironment(char** env) {
+  std::vector<std::string> out;
+  for (char** e = env; e && *e; ++e)
+    if (std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) out.emplace_back(*e);
+  return out;
+}
+
+outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& dir, int outFd, int heldFd) {
+  using result = outcome<pid_t>;
+  for (const std::string& a : args)
+    if (a.find('\0') != std::string::npos)
+      return result::fail(error::other("an argument holds a NUL character"));
+  spawnSetup s;
+  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&s.actions, outFd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
+  if (heldFd >= 0) posix_spawn_file_actions_adddup2(&s.actions, heldFd, kHeldPidfd);
+  // Whatever the launcher, GTK or WebKit hold open stays with them.
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, heldFd >= 0 ? kHeldPidfd + 1 : 3);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, dir.c_str());
+  // A session of its own: the program outlives the launcher and its terminal. Signal mask and
+  // dispositions start fresh rather than as the launcher's threads left them.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&s.attr, &none);
+  posix_spawnattr_setsigdefault(&s.attr, &all);
+  posix_spawnattr_setflags(&s.attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = childEnvironment(environ);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
+  if (rc != 0) return result::fail(error::other(systemMessage(rc)));
+  return result::ok(pid);
+}
+
+outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
+                                                            const std::vector<std::string>& args,
+                                                            const std::string& log) {
+  using result = outcome<std::shared_ptr<launch::playerProcess>>;
+  platform::makeDirs(paths::parent(paths::style::posix, log));
+  int logFd = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  auto started = spawnDetached(exe, args, paths::parent(paths::style::posix, exe), logFd);
+  // The player writes through its own copy.
+  if (logFd >= 0) close(logFd);
+  if (started.err) return result::fail(*started.err);
+  pid_t pid = *started.value;
+  // The player is our child and unreaped, so its id cannot pass to another process before this.
+  int pidfd = pidfd_open(pid, 0);
+  return result::ok(std::make_shared<linuxPlayer>(pid, pidfd, logFd >= 0));
+}
+
+void startHelperProgram(const std::string& program, launch::playerProcess& player) {
+  // The helper finds the player by id, perhaps only after the launcher has reaped it; the pidfd
+  // it inherits keeps it on that very process.
+  auto* started = dynamic_cast<linuxPlayer*>(&player);
+  int held = started ? started->pidfd() : -1;
+  auto spawned = spawnDetached(program, {"--game-window", std::to_string(player.pid())},
+                               std::string(), -1, held);
+  if (spawned.err) return;
+  pid_t pid = *spawned.value;
+  // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
+  platform::startTask([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  });
+}
+
+launch::launchOps linuxLaunchOps() {
+  launch::launchOps ops;
+  ops.playerProgram = playerProgram;
+  ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
+  ops.logPath = [] {
+    return paths::join(paths::style::posix, {settings::configDir(), "ruffle.log"});
+  };
+  ops.startPlayer = startPlayer;
+  ops.startHelper = [](launch::playerProcess& player) {
+    std::string self = platform::executablePath();
+    if (!self.empty()) startHelperProgram(self, player);
+  };
+  return ops;
+}
+
+}  // namespace lnx

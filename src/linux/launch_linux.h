@@ -1,0 +1,40 @@
+// Starting the game on Linux: the player's path, its start in a session of its own with its log,
+// the branding helper, the exit wait through a pidfd and the window check of the watch.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "game_launch.h"
+
+namespace lnx {
+
+// `ruffle` in the folder, or the user error that asks to unpack the launcher again.
+outcome<std::string> playerProgramIn(const std::string& dir);
+
+// The environment a started program gets: ours without WAYLAND_DISPLAY, so that the game's
+// windows are X11 windows the helper can brand.
+std::vector<std::string> childEnvironment(char** env);
+
+// Starts `exe` with `args` in a new session, in `dir` when not empty: stdin from /dev/null,
+// stdout and stderr to `outFd` (to /dev/null when it is -1), `heldFd` as descriptor kHeldPidfd
+// when it is not -1, and no other descriptor. The process id, or the system's reason.
+outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& dir, int outFd, int heldFd = -1);
+
+// Starts the player in its own folder, its output in the log (truncated; discarded when the log
+// cannot be opened).
+outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
+                                                            const std::vector<std::string>& args,
+                                                            const std::string& log);
+
+// Starts "<program> --game-window <pid>" for a player that startPlayer gave, handing it the
+// player's pidfd, and reaps it when it ends; failures are ignored.
+void startHelperProgram(const std::string& program, launch::playerProcess& player);
+
+// The launch as the product does it; tests replace single operations.
+launch::launchOps linuxLaunchOps();
+
+}  // namespace lnx

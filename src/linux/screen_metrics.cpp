@@ -1,0 +1,101 @@
+#include "screen_metrics.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace lnx {
+
+int systemDPI(const x11Connection& x) {
+  constexpr int kBase = 96;
+  if (!x) return kBase;
+  const char* db = XResourceManagerString(x.get());
+  if (!db) return kBase;
+  // The resource string is "name:\tvalue" lines; Xft.dpi is the desktop's chosen DPI.
+  const char* p = std::strstr(db, "Xft.dpi:");
+  if (!p || (p != db && p[-1] != '\n')) return kBase;
+  double v = std::strtod(p + std::strlen("Xft.dpi:"), nullptr);
+  if (!(v >= kBase) || v > 10 * kBase) return kBase;
+  return static_cast<int>(std::lround(v));
+}
+
+rect screenRect(const x11Connection& x) {
+  int s = DefaultScreen(x.get());
+  return {0, 0, DisplayWidth(x.get(), s), DisplayHeight(x.get(), s)};
+}
+
+rect workAreaRect(const x11Connection& x) {
+  rect screen = screenRect(x);
+  auto desk = cardinals(x.get(), x.root(), x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
+  unsigned long i = desk && !desk->empty() ? (*desk)[0] : 0;
+  auto areas = cardinals(x.get(), x.root(), x.atom("_NET_WORKAREA"), XA_CARDINAL);
+  if (!areas || areas->size() < 4) return screen;
+  if ((i + 1) * 4 > areas->size()) i = 0;
+  // Items are unsigned longs holding 32-bit values; a negative origin comes back as a large one.
+  auto at = [&](unsigned long k) { return static_cast<std::int32_t>((*areas)[i * 4 + k]); };
+  rect r{at(0), at(1), at(0) + at(2), at(1) + at(3)};
+  rect clipped{std::max(r.Left, screen.Left), std::max(r.Top, screen.Top),
+               std::min(r.Right, screen.Right), std::min(r.Bottom, screen.Bottom)};
+  if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return screen;
+  return clipped;
+}
+
+namespace {
+
+rect intersect(const rect& a, const rect& b) {
+  rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+         std::min(a.Bottom, b.Bottom)};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+  return r;
+}
+
+std::int64_t area(const rect& r) {
+  return std::int64_t{r.Right - r.Left} * (r.Bottom - r.Top);
+}
+
+}  // namespace
+
+std::vector<rect> monitorRects(const x11Connection& x) {
+  std::vector<rect> out;
+  int event = 0, error = 0, n = 0;
+  if (XRRQueryExtension(x.get(), &event, &error)) {
+    if (XRRMonitorInfo* m = XRRGetMonitors(x.get(), x.root(), True, &n)) {
+      for (int i = 0; i < n; ++i) {
+        rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+        if (area(r) <= 0) continue;
+        if (m[i].primary)
+          out.insert(out.begin(), r);
+        else
+          out.push_back(r);
+      }
+      XRRFreeMonitors(m);
+    }
+  }
+  if (out.empty()) out.push_back(screenRect(x));
+  return out;
+}
+
+branding::monitorAreas monitorNearest(const x11Connection& x, const rect& r) {
+  std::vector<rect> monitors = monitorRects(x);
+  const rect* best = &monitors.front();
+  for (const rect& m : monitors)
+    if (area(intersect(m, r)) > area(intersect(*best, r))) best = &m;
+  rect work = intersect(workAreaRect(x), *best);
+  return {*best, area(work) > 0 ? work : *best};
+}
+
+launch::workAreaInfo workArea() {
+  x11Connection x;
+  if (!x) return launch::scaledWorkArea(0, 0, 96);
+  rect primary = monitorRects(x).front();
+  rect r = monitorNearest(x, primary).work;
+  return launch::scaledWorkArea(r.Right - r.Left, r.Bottom - r.Top, systemDPI(x));
+}
+
+}  // namespace lnx

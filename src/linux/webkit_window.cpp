@@ -1,0 +1,262 @@
+#include "webkit_window.h"
+
+#include <cstring>
+
+#include "wipe.h"
+
+namespace lnx {
+
+namespace {
+
+// Loads of the page after its web process died; beyond this the page would only die again.
+constexpr int kMaxReloads = 3;
+
+const char* const kPageReloaded =
+    "Trang của launcher bị đóng đột ngột nên đã được mở lại. Nếu bạn đang đăng nhập, hãy đăng "
+    "nhập lại.";
+const char* const kPageGone =
+    "Trang của launcher bị đóng đột ngột nhiều lần. Hãy đóng rồi mở lại Quellmar.";
+
+gboolean drainQueue(gpointer data) {
+  auto& q = **static_cast<std::shared_ptr<webkitWindow::dispatchQueue>*>(data);
+  // Each runs outside the lock, so it may Dispatch again; those run in the same round.
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(q.mu);
+      if (q.fns.empty()) {
+        q.scheduled = false;
+        return G_SOURCE_REMOVE;
+      }
+      fn = std::move(q.fns.front());
+      q.fns.pop_front();
+    }
+    fn();
+  }
+}
+
+void releaseQueue(gpointer data) {
+  delete static_cast<std::shared_ptr<webkitWindow::dispatchQueue>*>(data);
+}
+
+gboolean refuse(gpointer) {
+  return TRUE;
+}
+
+GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // window.open gives null and nothing opens
+}
+
+gboolean focusPage(GtkWidget*, GdkEvent*, gpointer web) {
+  gtk_widget_grab_focus(GTK_WIDGET(web));
+  return FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
+  std::unique_ptr<webkitWindow> w(new webkitWindow());
+  // Nothing the page does is kept on disk: it has no origin of its own to keep it for.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  w->content_ = webkit_user_content_manager_new();
+  w->web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                         settings, "user-content-manager", w->content_, nullptr));
+  g_object_unref(settings);
+  g_object_unref(context);
+  g_object_ref(w->web_);
+
+  w->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(w->window_);
+  gtk_window_set_title(win, o.title.c_str());
+  GList* icons = nullptr;
+  for (GdkPixbuf* p : o.icons) icons = g_list_append(icons, p);
+  gtk_window_set_icon_list(win, icons);
+  g_list_free(icons);
+  gtk_widget_set_size_request(GTK_WIDGET(w->web_), o.width, o.height);
+  gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->web_));
+  gtk_window_set_resizable(win, FALSE);
+  gtk_window_move(win, o.x, o.y);
+  w->connectSignals();
+  gtk_widget_show_all(w->window_);
+  gtk_widget_grab_focus(GTK_WIDGET(w->web_));
+  return w;
+}
+
+webkitWindow::~webkitWindow() {
+  Destroy();
+  if (web_) g_object_unref(web_);
+  if (content_) g_object_unref(content_);
+}
+
+void webkitWindow::connectSignals() {
+  g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(web_, "create", G_CALLBACK(refuseNewView), nullptr);
+  g_signal_connect(web_, "context-menu", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
+  g_signal_connect(web_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(focusPage), web_);
+  g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+}
+
+gboolean webkitWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d,
+                                      WebKitPolicyDecisionType type, gpointer self) {
+  return static_cast<webkitWindow*>(self)->decidePolicy(d, type);
+}
+
+bool webkitWindow::decidePolicy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // Only the navigation SetHtml starts may proceed: links, drops, script and frames go
+      // nowhere.
+      uint64_t id = ++navigations_;
+      if (guard_.navigationStarting(id)) {
+        ownNav_ = id;
+        webkit_policy_decision_use(d);
+      } else {
+        webkit_policy_decision_ignore(d);
+      }
+      return true;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(d);
+      return true;
+    default:
+      return false;  // responses of the navigation let through
+  }
+}
+
+void webkitWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  static_cast<webkitWindow*>(self)->loadChanged(event);
+}
+
+gboolean webkitWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                    gpointer self) {
+  static_cast<webkitWindow*>(self)->loadFailed_ = true;
+  return FALSE;
+}
+
+void webkitWindow::loadChanged(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) loadFailed_ = false;
+  if (event != WEBKIT_LOAD_FINISHED || !ownNav_) return;
+  uint64_t id = *ownNav_;
+  ownNav_.reset();
+  const char* uri = webkit_web_view_get_uri(web_);
+  for (auto& json : guard_.navigationCompleted(id, !loadFailed_, uri ? uri : ""))
+    deliver(std::move(json));
+}
+
+void webkitWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* r,
+                                   gpointer self) {
+  static_cast<webkitWindow*>(self)->messageReceived(r);
+}
+
+void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
+  JSCValue* value = webkit_javascript_result_get_js_value(r);
+  char* json = value ? jsc_value_to_json(value, 0) : nullptr;
+  if (!json) return;
+  std::string text(json);
+  // A login's message carries the password: WebKit's copy is ours to clear.
+  volatile char* p = json;
+  for (std::size_t i = 0, n = std::strlen(json); i < n; ++i) p[i] = 0;
+  g_free(json);
+  // The messages of a document count as the view's current one's: only our navigation ever
+  // proceeds, and the page's security policy allows it no frames.
+  const char* uri = webkit_web_view_get_uri(web_);
+  if (auto ready = guard_.message(uri ? uri : "", std::move(text))) deliver(std::move(*ready));
+}
+
+void webkitWindow::deliver(std::string json) {
+  auto call = page::decodeCall(json);
+  secret::wipe(json);
+  if (!call) return;
+  auto it = bindings_.find(call->fn);
+  if (it == bindings_.end()) return;
+  it->second(call->n, std::move(call->method), std::move(call->params));
+}
+
+void webkitWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) {
+  static_cast<webkitWindow*>(self)->webProcessTerminated(reason);
+}
+
+void webkitWindow::webProcessTerminated(WebKitWebProcessTerminationReason reason) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window_) return;
+  bool reload = reloads_ < kMaxReloads && !html_.empty();
+  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s",
+                                          reload ? kPageReloaded : kPageGone);
+  gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(GTK_WINDOW(window_)));
+  g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(box);
+  if (!reload) return;
+  ++reloads_;
+  // The new document starts afresh: it asks for its start values again.
+  SetHtml(html_);
+}
+
+void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
+  auto* w = static_cast<webkitWindow*>(self);
+  w->window_ = nullptr;
+  if (w->running_) gtk_main_quit();
+}
+
+std::optional<error> webkitWindow::Bind(const std::string& name, hostFunction fn) {
+  std::string signal = "script-message-received::" + name;
+  g_signal_connect(content_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+  if (!webkit_user_content_manager_register_script_message_handler(content_, name.c_str()))
+    return error::other("binding " + name + " failed: the name is taken");
+  std::string script = page::bindingScript(name, page::postChannel::webkitHandler);
+  WebKitUserScript* s =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, s);
+  webkit_user_script_unref(s);
+  bindings_[name] = std::move(fn);
+  return std::nullopt;
+}
+
+void webkitWindow::Destroy() {
+  if (window_) gtk_widget_destroy(window_);  // clears window_ through the destroy signal
+}
+
+void webkitWindow::Dispatch(std::function<void()> fn) {
+  std::lock_guard lock(queue_->mu);
+  queue_->fns.push_back(std::move(fn));
+  if (queue_->scheduled) return;
+  queue_->scheduled = true;
+  // The default context is the GTK main loop's; g_idle_add_full is safe from any thread.
+  g_idle_add_full(G_PRIORITY_DEFAULT, drainQueue, new std::shared_ptr<dispatchQueue>(queue_),
+                  releaseQueue);
+}
+
+void webkitWindow::Eval(const std::string& script) {
+  if (web_)
+    webkit_web_view_evaluate_javascript(web_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void webkitWindow::Run() {
+  if (!window_) return;
+  running_ = true;
+  gtk_main();
+  running_ = false;
+}
+
+void webkitWindow::SetHtml(const std::string& html) {
+  html_ = html;
+  guard_.ownNavigationRequested();
+  webkit_web_view_load_html(web_, html.c_str(), nullptr);
+}
+
+void webkitWindow::Terminate() {
+  if (running_) gtk_main_quit();
+}
+
+}  // namespace lnx

@@ -1,0 +1,216 @@
+#include "x11_branding.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app_icons.h"
+#include "pidfd.h"
+#include "product.h"
+#include "screen_metrics.h"
+#include "x11_windows.h"
+
+namespace lnx {
+
+namespace {
+
+Window xid(branding::windowId w) {
+  return static_cast<Window>(w);
+}
+
+// Left, right, top, bottom of the frame a window manager drew around the window; zero without one.
+std::vector<unsigned long> frameExtents(const x11Connection& x, Window w) {
+  auto v = cardinals(x.get(), w, x.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
+  if (!v || v->size() != 4) return {0, 0, 0, 0};
+  return *v;
+}
+
+// Whether the window asked that its own position, rather than its frame's, be the one given.
+bool staticGravity(const x11Connection& x, Window w) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(x.get(), w, &hints, &supplied)) return false;
+  return (hints.flags & PWinGravity) && hints.win_gravity == StaticGravity;
+}
+
+std::optional<std::string> legacyName(const x11Connection& x, Window w) {
+  XTextProperty p{};
+  if (!XGetWMName(x.get(), w, &p) || !p.value) return std::nullopt;
+  std::optional<std::string> out;
+  char** list = nullptr;
+  int n = 0;
+  if (Xutf8TextPropertyToTextList(x.get(), &p, &list, &n) >= Success && n > 0 && list)
+    out = list[0];
+  if (list) XFreeStringList(list);
+  XFree(p.value);
+  return out;
+}
+
+}  // namespace
+
+std::vector<branding::windowId> x11Windows::gameWindows() {
+  iconIsOurs_.clear();
+  std::vector<branding::windowId> ids;
+  for (Window w : lnx::gameWindows(x_, pid_)) {
+    // Wakes the wait between passes when the game changes a property of its own.
+    XSelectInput(x_.get(), w, PropertyChangeMask | StructureNotifyMask);
+    ids.push_back(static_cast<branding::windowId>(w));
+  }
+  return ids;
+}
+
+void x11Windows::setIdentity(branding::windowId w) {
+  // The name and class a desktop groups windows by and finds the launcher's icon with.
+  std::string name = "quellmar", cls = QLM_PRODUCT_NAME;
+  XClassHint hint{name.data(), cls.data()};
+  XSetClassHint(x_.get(), xid(w), &hint);
+  XFlush(x_.get());
+}
+
+std::optional<rect> x11Windows::windowRect(branding::windowId w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(x_.get(), xid(w), &a)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(x_.get(), xid(w), x_.root(), 0, 0, &x, &y, &child))
+    return std::nullopt;
+  auto e = frameExtents(x_, xid(w));
+  auto l = static_cast<int32_t>(e[0]), r = static_cast<int32_t>(e[1]);
+  auto t = static_cast<int32_t>(e[2]), b = static_cast<int32_t>(e[3]);
+  return rect{x - l, y - t, x + a.width + r, y + a.height + b};
+}
+
+bool x11Windows::hasState(Window w, const char* state) {
+  auto v = cardinals(x_.get(), w, x_.atom("_NET_WM_STATE"), XA_ATOM, 64);
+  if (!v) return false;
+  Atom want = x_.atom(state);
+  for (unsigned long a : *v)
+    if (a == want) return true;
+  return false;
+}
+
+bool x11Windows::isMaximized(branding::windowId w) {
+  return (hasState(xid(w), "_NET_WM_STATE_MAXIMIZED_VERT") &&
+          hasState(xid(w), "_NET_WM_STATE_MAXIMIZED_HORZ")) ||
+         hasState(xid(w), "_NET_WM_STATE_FULLSCREEN");
+}
+
+bool x11Windows::isMinimized(branding::windowId w) {
+  if (hasState(xid(w), "_NET_WM_STATE_HIDDEN")) return true;
+  Atom wmState = x_.atom("WM_STATE");
+  auto v = cardinals(x_.get(), xid(w), wmState, wmState, 2);
+  return v && !v->empty() && (*v)[0] == IconicState;
+}
+
+std::optional<branding::monitorAreas> x11Windows::monitorOf(branding::windowId w) {
+  auto r = windowRect(w);
+  if (!r) return std::nullopt;
+  return monitorNearest(x_, *r);
+}
+
+void x11Windows::moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) {
+  // The corner given is the frame's; a window with static gravity is placed by its own corner.
+  if (staticGravity(x_, xid(w))) {
+    auto e = frameExtents(x_, xid(w));
+    x += static_cast<int32_t>(e[0]);
+    y += static_cast<int32_t>(e[2]);
+  }
+  XMoveWindow(x_.get(), xid(w), x, y);
+  XFlush(x_.get());
+}
+
+std::string x11Windows::title(branding::windowId w) {
+  // Both names must be ours: the window manager shows the first, older tools the second.
+  auto modern = textProperty(x_.get(), xid(w), x_.atom("_NET_WM_NAME"), x_.atom("UTF8_STRING"));
+  if (!modern || *modern != branding::brandTitle) return modern.value_or("");
+  return legacyName(x_, xid(w)).value_or("");
+}
+
+void x11Windows::setTitle(branding::windowId w) {
+  const std::string t = branding::brandTitle;
+  auto bytes = reinterpret_cast<const unsigned char*>(t.data());
+  int n = static_cast<int>(t.size());
+  Atom utf8 = x_.atom("UTF8_STRING");
+  for (const char* prop : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+    XChangeProperty(x_.get(), xid(w), x_.atom(prop), utf8, 8, PropModeReplace, bytes, n);
+  // The product's name is ASCII, so it is the same text as STRING.
+  for (Atom prop : {XA_WM_NAME, XA_WM_ICON_NAME})
+    XChangeProperty(x_.get(), xid(w), prop, XA_STRING, 8, PropModeReplace, bytes, n);
+  XFlush(x_.get());
+}
+
+std::optional<branding::iconId> x11Windows::icon(branding::windowId w, branding::iconKind) {
+  auto known = iconIsOurs_.find(w);
+  if (known == iconIsOurs_.end()) {
+    auto v = cardinals(x_.get(), xid(w), x_.atom("_NET_WM_ICON"), XA_CARDINAL,
+                       static_cast<long>(icon_.size()) + 1);
+    known = iconIsOurs_.emplace(w, v && *v == icon_).first;
+  }
+  return known->second ? kOurIcons : 0;
+}
+
+void x11Windows::setIcon(branding::windowId w, branding::iconKind, branding::iconId) {
+  auto known = iconIsOurs_.find(w);
+  if (known != iconIsOurs_.end() && known->second) return;
+  XChangeProperty(x_.get(), xid(w), x_.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon_.data()),
+                  static_cast<int>(icon_.size()));
+  XFlush(x_.get());
+  iconIsOurs_[w] = true;
+}
+
+bool x11Windows::gameRunning(std::chrono::milliseconds wait) {
+  using clock = std::chrono::steady_clock;
+  // However busy the game's properties, passes stay this far apart.
+  constexpr std::chrono::milliseconds kMinGap{20};
+  const auto start = clock::now(), end = start + wait;
+  XFlush(x_.get());
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
+    if (left.count() < 0) left = std::chrono::milliseconds(0);
+    pollfd fds[2] = {{pidfd_, POLLIN, 0}, {ConnectionNumber(x_.get()), POLLIN, 0}};
+    bool early = clock::now() - start < kMinGap;
+    int n = poll(fds, early ? 1 : 2, static_cast<int>(early ? kMinGap.count() : left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (fds[0].revents) return false;  // the game has ended
+    if (early) continue;
+    if (n == 0) return true;
+    bool changed = false;
+    while (XPending(x_.get()) > 0) {
+      XEvent e;
+      XNextEvent(x_.get(), &e);
+      changed =
+          changed || e.type == PropertyNotify || e.type == MapNotify || e.type == ConfigureNotify;
+    }
+    if (changed) return true;
+  }
+}
+
+std::chrono::steady_clock::time_point x11Windows::now() {
+  return std::chrono::steady_clock::now();
+}
+
+void brandGame(pid_t pid) {
+  int pidfd = gamePidfd(pid);
+  if (pidfd < 0) return;
+  {
+    x11Connection x;
+    if (x) {
+      // New top-level windows wake the wait too.
+      XSelectInput(x.get(), x.root(), SubstructureNotifyMask);
+      std::vector<unsigned long> icon = netWmIcon();
+      branding::brandIcons icons;
+      if (!icon.empty()) icons = {x11Windows::kOurIcons, x11Windows::kOurIcons};
+      x11Windows ws(x, pid, pidfd, std::move(icon));
+      branding::runBranding(ws, icons);
+    }
+  }
+  close(pidfd);
+}
+
+}  // namespace lnx

@@ -1,0 +1,54 @@
+// Helper mode's work over X11: the game's windows branded as the launcher until the game ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <vector>
+
+#include "branding.h"
+#include "x11_display.h"
+
+namespace lnx {
+
+// Returns when process `pid` has ended, or at once when it cannot be watched or no X display is
+// reachable.
+void brandGame(pid_t pid);
+
+// The window-system calls of branding for the game process behind `pidfd`. Icons are compared
+// as the whole _NET_WM_ICON value: `kOurIcons` stands for ours, any other value reads as 0.
+class x11Windows : public branding::windowSystem {
+ public:
+  static constexpr branding::iconId kOurIcons = 1;
+
+  x11Windows(const x11Connection& x, pid_t pid, int pidfd, std::vector<unsigned long> icon)
+      : x_(x), pid_(pid), pidfd_(pidfd), icon_(std::move(icon)) {}
+
+  std::vector<branding::windowId> gameWindows() override;
+  void setIdentity(branding::windowId w) override;
+  std::optional<rect> windowRect(branding::windowId w) override;
+  bool isMaximized(branding::windowId w) override;
+  bool isMinimized(branding::windowId w) override;
+  std::optional<branding::monitorAreas> monitorOf(branding::windowId w) override;
+  void moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) override;
+  std::string title(branding::windowId w) override;
+  void setTitle(branding::windowId w) override;
+  std::optional<branding::iconId> icon(branding::windowId w, branding::iconKind k) override;
+  void setIcon(branding::windowId w, branding::iconKind k, branding::iconId icon) override;
+  // Also wakes early when one of the game's windows or the set of top-level windows changes, so
+  // a retitle is undone at once rather than at the next pass.
+  bool gameRunning(std::chrono::milliseconds wait) override;
+  std::chrono::steady_clock::time_point now() override;
+
+ private:
+  bool hasState(Window w, const char* state);
+
+  const x11Connection& x_;
+  pid_t pid_;
+  int pidfd_;
+  std::vector<unsigned long> icon_;
+  // The big icon's answer of this pass: X11 keeps one icon list, so the small icon's is the same.
+  std::map<branding::windowId, bool> iconIsOurs_;
+};
+
+}  // namespace lnx

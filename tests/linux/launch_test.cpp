@@ -1,0 +1,249 @@
+// Starting the stand-in player for real: its argument list, session, descriptors, environment,
+// log and exit as the watch sees them, and the helper it brings along.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "launch_linux.h"
+#include "test_env.h"
+#include "wait_for.h"
+#include "x11_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using lnx::startPlayer;
+
+// The stand-in as `ruffle` in a folder of its own, recording its start into args.json.
+struct playerFolder {
+  tempDir dir;
+  fs::path exe = dir.path() / "ruffle";
+  fs::path record = dir.path() / "args.json";
+  scopedEnv args{"QLM_STANDIN_ARGS", record.string()};
+  scopedEnv limit{"QLM_STANDIN_MAX_MS", "30000"};
+  // Started through opsFor: stopped at the end, so that no watch outlives the X server.
+  std::vector<std::shared_ptr<launch::playerProcess>> players;
+
+  playerFolder() { fs::copy_file(QLM_STANDIN_PLAYER_PATH, exe); }
+  ~playerFolder() {
+    for (auto& p : players) {
+      kill(static_cast<pid_t>(p->pid()), SIGKILL);
+      // The launch's waiting task lets go of it once it has reaped it.
+      waitFor([&] { return p.use_count() == 1; }, 5s);
+    }
+  }
+
+  nlohmann::json started() {
+    EXPECT_TRUE(waitFor([&] { return fs::exists(record); }));
+    return nlohmann::json::parse(readAll(record));
+  }
+};
+
+session someSession() {
+  session s;
+  s.info.Server = "127.0.0.1:8080";
+  s.info.Base = "http://127.0.0.1:8080";
+  s.info.Host = "127.0.0.1";
+  s.info.GamePort = 7210;
+  s.info.PolicyPort = 8843;
+  s.info.AssetsPath = "/assets/";
+  s.username = "Test";
+  s.token = "tok";
+  return s;
+}
+
+std::string userMessage(const outcome<bool>& r) {
+  if (!r.err) return "<no error>";
+  return r.err->isUser() ? r.err->text() : "<not a user error> " + r.err->text();
+}
+
+TEST(LinuxLaunch, PlayerStartsInASessionOfItsOwnWithOnlyItsLogAndWithoutWayland) {
+  playerFolder p;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "out to the log;err also to the log;exit 0");
+  scopedEnv wayland("WAYLAND_DISPLAY", "wayland-9");
+  scopedEnv kept("QLM_TEST_KEPT", "yes");
+  // Open without close-on-exec: a careless start would hand it down.
+  int leak = open("/dev/null", O_RDONLY);
+  ASSERT_GE(leak, 3);
+  fs::path log = p.dir.path() / "config" / "Quellmar" / "ruffle.log";
+  std::vector<std::string> args = {"--quality",
+                                   "high",
+                                   "two words",
+                                   "\"quoted\" \\",
+                                   "",
+                                   "-Pusername=Đức",
+                                   "http://127.0.0.1:8080/a b/Client.swf"};
+
+  auto started = startPlayer(p.exe.string(), args, log.string());
+  close(leak);
+  ASSERT_FALSE(started.err) << started.err->text();
+  auto player = *started.value;
+  EXPECT_TRUE(player->writesLog());
+  EXPECT_EQ(player->waitExit(), 0u);
+
+  nlohmann::json j = p.started();
+  EXPECT_EQ(j["pid"], player->pid());
+  EXPECT_EQ(j["sid"], player->pid());  // a session leader: it outlives the launcher's
+  EXPECT_EQ(j["program"], p.exe.string());
+  EXPECT_EQ(j["args"], args);
+  EXPECT_EQ(j["cwd"], p.dir.str());
+  EXPECT_EQ(j["fds"], nlohmann::json({0, 1, 2}));
+  EXPECT_EQ(j["stdin"], "/dev/null");
+  EXPECT_EQ(j["stdout"], log.string());
+  EXPECT_EQ(j["stderr"], log.string());
+  auto names = j["envNames"].get<std::vector<std::string>>();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "WAYLAND_DISPLAY"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "QLM_TEST_KEPT"), 1);
+  EXPECT_EQ(readAll(log), "to the log\nalso to the log\n");
+}
+
+TEST(LinuxLaunch, EachStartEmptiesTheLog) {
+  playerFolder p;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "out new;exit 0");
+  fs::path log = p.dir.path() / "ruffle.log";
+  writeAll(log, "an older game's lines, longer than the new ones\n");
+  auto started = startPlayer(p.exe.string(), {}, log.string());
+  ASSERT_FALSE(started.err);
+  (*started.value)->waitExit();
+  EXPECT_EQ(readAll(log), "new\n");
+}
+
+TEST(LinuxLaunch, ExitCodeComesBackThroughThePidfd) {
+  struct {
+    const char* script;
+    uint32_t code;
+  } cases[] = {{"exit 0", 0}, {"exit 7", 7}, {"exit 255", 255}, {"crash", 128 + SIGSEGV}};
+  for (auto& c : cases) {
+    playerFolder p;
+    scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
+    auto started = startPlayer(p.exe.string(), {}, (p.dir.path() / "ruffle.log").string());
+    ASSERT_FALSE(started.err) << c.script;
+    EXPECT_EQ((*started.value)->waitExit(), c.code) << c.script;
+  }
+}
+
+TEST(LinuxLaunch, LogThatCannotBeOpenedDiscardsTheOutput) {
+  playerFolder p;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "out lost;exit 0");
+  fs::path log = p.dir.path() / "ruffle.log";
+  fs::create_directory(log);  // a folder where the log should be
+  auto started = startPlayer(p.exe.string(), {}, log.string());
+  ASSERT_FALSE(started.err);
+  auto player = *started.value;
+  EXPECT_FALSE(player->writesLog());
+  EXPECT_EQ(player->waitExit(), 0u);
+  EXPECT_EQ(p.started()["stdout"], "/dev/null");
+}
+
+TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
+  tempDir dir;
+  const std::string missing =
+      "Không tìm thấy ruffle trong thư mục " + dir.str() +
+      ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.";
+  auto none = lnx::playerProgramIn(dir.str());
+  ASSERT_TRUE(none.err);
+  EXPECT_TRUE(none.err->isUser());
+  EXPECT_EQ(none.err->text(), missing);
+
+  fs::create_directory(dir.path() / "ruffle");
+  auto folder = lnx::playerProgramIn(dir.str());
+  ASSERT_TRUE(folder.err);
+  EXPECT_EQ(folder.err->text(), missing);
+
+  fs::remove(dir.path() / "ruffle");
+  writeAll(dir.path() / "ruffle", "not a program");
+  auto found = lnx::playerProgramIn(dir.str());
+  ASSERT_FALSE(found.err);
+  EXPECT_EQ(*found.value, (dir.path() / "ruffle").string());
+  auto started = startPlayer(*found.value, {}, (dir.path() / "ruffle.log").string());
+  ASSERT_TRUE(started.err);
+  EXPECT_EQ(started.err->text(), "Permission denied (13)");
+}
+
+// The product's launch with the stand-in as the player and a short deadline.
+launch::launchOps opsFor(playerFolder& p) {
+  launch::launchOps ops = lnx::linuxLaunchOps();
+  std::string exe = p.exe.string(), log = (p.dir.path() / "ruffle.log").string();
+  ops.playerProgram = [exe] { return outcome<std::string>::ok(exe); };
+  ops.logPath = [log] { return log; };
+  ops.startPlayer = [&p](const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& log) {
+    auto r = startPlayer(exe, args, log);
+    if (r.value) p.players.push_back(*r.value);
+    return r;
+  };
+  ops.startHelper = [](launch::playerProcess&) {};
+  return ops;
+}
+
+TEST(LinuxLaunch, WatchSeesTheWindowTheEarlyExitOrNothing) {
+  struct {
+    const char* script;
+    bool seen;
+    std::string message;
+  } cases[] = {
+      {"sleep 300;window", true, "<no error>"},
+      {"nopid;window", true, "<no error>"},  // found through the X-Resource extension
+      {"hidden;sleep 5000", false, "<no error>"},
+      {"lines 10;exit 3", false,
+       "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3).\nline 8\nline 9\nline 10"},
+      {"crash", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 139)."},
+  };
+  for (auto& c : cases) {
+    playerFolder p;
+    scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
+    auto r = launch::launchGame(opsFor(p), someSession(), false, "high", {200ms, 2000ms});
+    EXPECT_EQ(userMessage(r), c.message) << c.script;
+    EXPECT_EQ(r.value.value_or(false), c.seen) << c.script;
+  }
+}
+
+// The process running "quellmar --game-window <pid>", or 0.
+pid_t helperOf(uint32_t player) {
+  std::string want = std::string("--game-window") + '\0' + std::to_string(player) + '\0';
+  for (auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    try {
+      std::string cmd = readAll(e.path() / "cmdline");
+      if (cmd.size() >= want.size() &&
+          cmd.compare(cmd.size() - want.size(), want.size(), want) == 0)
+        return static_cast<pid_t>(std::stoi(name));
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
+
+TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
+  playerFolder p;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "window 800 600 5 5");
+  launch::launchOps ops = opsFor(p);
+  ops.startHelper = [](launch::playerProcess& pl) { lnx::startHelperProgram(QLM_EXE_PATH, pl); };
+  auto r = launch::launchGame(ops, someSession(), false, "high");
+  ASSERT_EQ(r.value, std::optional<bool>(true)) << userMessage(r);
+  auto player = p.players.at(0);
+
+  lnx::x11Connection x;
+  ASSERT_TRUE(x);
+  EXPECT_TRUE(waitFor([&] {
+    auto ws = lnx::gameWindows(x, static_cast<pid_t>(player->pid()));
+    return ws.size() == 1 && lnx::textProperty(x.get(), ws[0], x.atom("_NET_WM_NAME"),
+                                               x.atom("UTF8_STRING")) == "Quellmar";
+  }));
+  pid_t helper = helperOf(player->pid());
+  ASSERT_GT(helper, 0);
+  // It holds the player itself, not just its id.
+  std::string held = readAll("/proc/" + std::to_string(helper) + "/fdinfo/3");
+  EXPECT_NE(held.find("Pid:\t" + std::to_string(player->pid()) + "\n"), std::string::npos) << held;
+  kill(static_cast<pid_t>(player->pid()), SIGTERM);
+  // Reaped by the launcher once it ends, so its entry goes.
+  EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + std::to_string(helper)); }, 5s));
+}
+
+}  // namespace

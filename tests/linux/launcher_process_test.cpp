@@ -1,0 +1,146 @@
+// The real quellmar: its window as a desktop sees it, its settings and server file, and helper
+// mode's quick ends.
+// First: Xlib's macros None and Bool would break its declarations.
+#include <gtest/gtest.h>
+// after gtest
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "test_env.h"
+#include "wait_for.h"
+#include "x11_display.h"
+#include "x11_windows.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A copy of quellmar in a folder of its own with server.txt beside it, run with its settings in
+// a folder of the test's.
+struct installed {
+  tempDir dir;
+  fs::path exe = dir.path() / "app" / "quellmar";
+  fs::path config = dir.path() / "config";
+  installed() {
+    fs::create_directories(exe.parent_path());
+    fs::copy_file(QLM_EXE_PATH, exe);
+    writeAll(exe.parent_path() / "server.txt", "# the test's server\n127.0.0.1:9999\n");
+  }
+};
+
+void closeWindow(const lnx::x11Connection& x, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = x.atom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(x.atom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.get(), w, False, NoEventMask, &e);
+  XFlush(x.get());
+}
+
+// The launcher's one window once it shows, or 0.
+Window windowOf(const lnx::x11Connection& x, const childProcess& launcher) {
+  std::vector<Window> ws;
+  if (!waitFor([&] { return !(ws = lnx::gameWindows(x, launcher.pid())).empty(); })) return 0;
+  return ws.size() == 1 ? ws[0] : 0;
+}
+
+// Closes the launcher as a player does and expects it to end well.
+void closeAndExpectExitZero(const lnx::x11Connection& x, Window w, childProcess& launcher) {
+  closeWindow(x, w);
+  auto status = launcher.waitFor(10s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST(LauncherProcess, FixedCentredBrandedWindowThatClosesLikeAnyOther) {
+  installed app;
+  childProcess launcher(app.exe.string(), {}, {{"XDG_CONFIG_HOME", app.config.string()}});
+  lnx::x11Connection x;
+  ASSERT_TRUE(x);
+  Window w = windowOf(x, launcher);
+  ASSERT_NE(w, 0u);
+
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(x.get(), w, &a));
+  EXPECT_EQ(a.width, 940);  // Xvfb's 96 DPI
+  EXPECT_EQ(a.height, 600);
+  int left = 0, top = 0;
+  Window child;
+  XTranslateCoordinates(x.get(), w, x.root(), 0, 0, &left, &top, &child);
+  EXPECT_EQ(left, (1920 - 940) / 2);
+  EXPECT_EQ(top, (1080 - 600) / 2);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(x.get(), w, &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, 940);
+  EXPECT_EQ(hints.max_width, 940);
+  EXPECT_EQ(hints.min_height, 600);
+  EXPECT_EQ(hints.max_height, 600);
+
+  EXPECT_EQ(lnx::textProperty(x.get(), w, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")),
+            "Quellmar");
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
+  EXPECT_STREQ(cls.res_name, "quellmar");
+  EXPECT_STREQ(cls.res_class, "Quellmar");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
+  ASSERT_TRUE(icon && icon->size() > 2);
+  EXPECT_EQ((*icon)[0], 16u);
+
+  // The server file beside the executable was read and its address saved.
+  fs::path settings = app.config / "Quellmar" / "config.json";
+  EXPECT_TRUE(waitFor([&] { return fs::exists(settings); }));
+  EXPECT_NE(readAll(settings).find("\"server\": \"127.0.0.1:9999\""), std::string::npos);
+
+  closeAndExpectExitZero(x, w, launcher);
+}
+
+TEST(LauncherProcess, ServerFileIsTheOneBesideTheRealExecutable) {
+  installed app;
+  fs::path elsewhere = app.dir.path() / "bin";
+  fs::create_directory(elsewhere);
+  fs::create_symlink(app.exe, elsewhere / "quellmar");
+  writeAll(elsewhere / "server.txt", "127.0.0.1:1111\n");
+  childProcess launcher((elsewhere / "quellmar").string(), {},
+                        {{"XDG_CONFIG_HOME", app.config.string()}});
+  lnx::x11Connection x;
+  Window w = windowOf(x, launcher);
+  ASSERT_NE(w, 0u);
+  fs::path settings = app.config / "Quellmar" / "config.json";
+  EXPECT_NE(readAll(settings).find("127.0.0.1:9999"), std::string::npos);
+  closeAndExpectExitZero(x, w, launcher);
+}
+
+TEST(LauncherProcess, HelperModeEndsAtOnceWhenThereIsNothingToBrand) {
+  childProcess sleeper("/bin/sleep", {"30"});
+  struct {
+    std::vector<std::string> args;
+    bool display;  // the test's X server, or none reachable
+  } cases[] = {
+      {{"--game-window", "0"}, false},
+      {{"--game-window", "abc"}, true},
+      {{"--game-window", "99999999999"}, true},
+      {{"--game-window", std::to_string(sleeper.pid())}, false},
+  };
+  for (auto& c : cases) {
+    std::map<std::string, std::string> env;
+    if (!c.display) env["DISPLAY"] = "";
+    childProcess helper(QLM_EXE_PATH, c.args, env);
+    auto status = helper.waitFor(3s);
+    ASSERT_TRUE(status) << c.args[1];
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.args[1];
+  }
+}
+
+}  // namespace

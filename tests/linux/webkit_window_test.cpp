@@ -1,0 +1,259 @@
+// The launcher window's view in WebKitGTK: the binding, what the page may not do, the page's
+// security policy, dispatching, and a web process that dies.
+#include "webkit_window.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "page.h"
+#include "page_channel.h"
+#include "wait_for.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using page::pageCall;
+
+// A web server on 127.0.0.1 that counts the requests it gets and answers each with a page: a
+// navigation let through would leave the launcher's document for it. WebKit may open a
+// connection ahead of a navigation's decision; only a request sent over one counts.
+class countingServer {
+ public:
+  countingServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("no listening socket");
+    base_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        pollfd p{c, POLLIN, 0};
+        char head[4] = {};
+        if (poll(&p, 1, 1000) == 1 && read(c, head, sizeof head) > 0) ++requests;
+        std::string page = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>elsewhere</p>";
+        ssize_t sent = write(c, page.data(), page.size());
+        (void)sent;
+        close(c);
+      }
+    });
+  }
+  ~countingServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return base_ + path; }
+  std::atomic<int> requests{0};
+
+ private:
+  int fd_;
+  std::string base_;
+  std::thread thread_;
+};
+
+class WebkitWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+  void SetUp() override {
+    w = lnx::webkitWindow::create({"Quellmar", 400, 300, 0, 0, {}});
+    ASSERT_FALSE(w->Bind("qlmCall", [this](int64_t n, std::string m, std::string p) {
+      calls.push_back({"qlmCall", n, std::move(m), std::move(p)});
+    }));
+  }
+
+  // Runs the main loop until the condition holds or the time is up.
+  template <typename Pred>
+  bool spinUntil(Pred ok, std::chrono::milliseconds limit = 20s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!ok()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  void spinFor(std::chrono::milliseconds d) {
+    spinUntil([] { return false; }, d);
+  }
+
+  // A page whose inline script runs: the launcher page's own policy allows only its hashed
+  // script, which is not the test's.
+  static std::string testPage(const std::string& script) {
+    return "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+           "content=\"default-src 'none'; script-src 'unsafe-inline'\"></head><body><script>" +
+           script + "</script></body></html>";
+  }
+
+  std::string uri() {
+    const char* u = webkit_web_view_get_uri(w->webView());
+    return u ? u : "";
+  }
+
+  std::unique_ptr<lnx::webkitWindow> w;
+  std::vector<pageCall> calls;
+};
+
+TEST_F(WebkitWindow, LauncherPageCallsInitAndTakesTheReply) {
+  w->SetHtml(page::pageHTML());
+  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls[0].method, "init");
+  EXPECT_EQ(calls[0].params, "{}");
+  w->Eval("window.__qlm(" + std::to_string(calls[0].n) +
+          ",{\"version\":\"9.9.9\"});"
+          "setTimeout(function(){window.qlmCall(99,'echo',document.body.innerText)},0)");
+  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
+  EXPECT_NE(calls[1].params.find("9.9.9"), std::string::npos);
+}
+
+TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
+  countingServer web;
+  w->SetHtml(testPage(R"(
+    var opened = window.open(')" +
+                      web.url("/opened") + R"(');
+    qlmCall(1, 'open', String(opened));
+    var a = document.createElement('a');
+    a.href = ')" + web.url("/blank") +
+                      R"('; a.target = '_blank';
+    document.body.appendChild(a); a.click();
+    var b = document.createElement('a');
+    b.href = ')" + web.url("/link") +
+                      R"(';
+    document.body.appendChild(b); b.click();
+    location.href = ')" +
+                      web.url("/script") + R"(';
+    setTimeout(function () { qlmCall(2, 'after', location.href); }, 800);
+  )"));
+  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls[0], (pageCall{"qlmCall", 1, "open", "null"}));
+  EXPECT_EQ(calls[1], (pageCall{"qlmCall", 2, "after", "about:blank"}));
+  EXPECT_EQ(uri(), "about:blank");
+  GList* tops = gtk_window_list_toplevels();
+  EXPECT_EQ(g_list_length(tops), 1u);
+  g_list_free(tops);
+
+  // Loads the launcher did not ask for go nowhere either.
+  webkit_web_view_load_html(w->webView(), testPage("qlmCall(3, 'foreign', '{}')").c_str(),
+                            web.url("/").c_str());
+  webkit_web_view_load_uri(w->webView(), web.url("/uri").c_str());
+  spinFor(1500ms);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(uri(), "about:blank");
+  EXPECT_EQ(web.requests, 0);
+}
+
+TEST_F(WebkitWindow, MessagesThatAreNotCallsOfTheBindingAreDropped) {
+  w->SetHtml(testPage(R"(
+    var h = window.webkit.messageHandlers.qlmCall;
+    h.postMessage(['qlmCall', 'x', 'm', '{}']);
+    h.postMessage(['qlmCall', 1.5, 'm', '{}']);
+    h.postMessage(['qlmCall', 1, 'm']);
+    h.postMessage(['qlmCall', 1, 'm', {}]);
+    h.postMessage(['other', 1, 'm', '{}']);
+    h.postMessage('qlmCall');
+    qlmCall(1, 'm', '{}', 'extra');
+    qlmCall(7, 'last', '{}');
+  )"));
+  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
+  spinFor(300ms);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (pageCall{"qlmCall", 7, "last", "{}"}));
+}
+
+TEST_F(WebkitWindow, PolicyBlocksEvalAndFunctionFromText) {
+  w->SetHtml(testPage(R"(
+    var r = [];
+    try { eval('1'); r.push('eval ran'); } catch (e) { r.push('eval blocked'); }
+    try { new Function('return 1')(); r.push('Function ran'); } catch (e) {
+      r.push('Function blocked'); }
+    qlmCall(1, 'csp', r.join(','));
+  )"));
+  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls[0].params, "eval blocked,Function blocked");
+}
+
+TEST_F(WebkitWindow, DispatchRunsOnTheMainLoopInCallOrder) {
+  std::vector<int> order;
+  std::thread::id mainThread = std::this_thread::get_id();
+  bool onMain = true;
+  std::thread t([&] {
+    for (int i = 0; i < 200; ++i)
+      w->Dispatch([&, i] {
+        onMain = onMain && std::this_thread::get_id() == mainThread;
+        order.push_back(i);
+      });
+  });
+  t.join();
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 200; }));
+  EXPECT_TRUE(onMain);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+// The parent of a process, 0 when it cannot be read.
+pid_t parentOf(pid_t p) {
+  std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = stat.rfind(')');  // the name in parentheses may hold spaces
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+bool descendsFromUs(pid_t p) {
+  for (int depth = 0; p > 1 && depth < 16; ++depth) {
+    p = parentOf(p);
+    if (p == getpid()) return true;
+  }
+  return false;
+}
+
+// The web processes this test started, and no other program's.
+std::vector<pid_t> webProcesses() {
+  std::vector<pid_t> found;
+  for (auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink(e.path() / "exe", ec);
+    if (ec || exe.filename() != "WebKitWebProcess") continue;
+    auto pid = static_cast<pid_t>(std::stoi(name));
+    if (descendsFromUs(pid)) found.push_back(pid);
+  }
+  return found;
+}
+
+TEST_F(WebkitWindow, DeadWebProcessIsReportedAndThePageLoadedAgain) {
+  w->SetHtml(page::pageHTML());
+  ASSERT_TRUE(spinUntil([&] { return calls.size() == 1; }));
+  auto before = webProcesses();
+  ASSERT_FALSE(before.empty());
+  for (pid_t p : before) kill(p, SIGKILL);
+  // The page asks for its start values again from a new web process.
+  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls[1].method, "init");
+  GList* tops = gtk_window_list_toplevels();
+  bool told = false;
+  for (GList* t = tops; t; t = t->next) told = told || GTK_IS_MESSAGE_DIALOG(t->data);
+  g_list_free(tops);
+  EXPECT_TRUE(told);
+}
+
+}  // namespace

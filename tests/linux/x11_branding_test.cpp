@@ -1,0 +1,207 @@
+// The finder and the branding over X11, against stand-in players on the test's X server.
+// First: Xlib's macros None and Bool would break its declarations.
+#include <gtest/gtest.h>
+// after gtest
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <signal.h>
+
+#include <future>
+
+#include "app_icons.h"
+#include "screen_metrics.h"
+#include "test_env.h"
+#include "wait_for.h"
+#include "x11_branding.h"
+#include "x11_windows.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using lnx::x11Connection;
+
+childProcess standin(const std::string& script) {
+  return childProcess(QLM_STANDIN_PLAYER_PATH, {},
+                      {{"QLM_STANDIN_SCRIPT", script}, {"QLM_STANDIN_MAX_MS", "30000"}});
+}
+
+std::vector<Window> windowsOf(const x11Connection& x, const childProcess& c, size_t want) {
+  std::vector<Window> ws;
+  waitFor([&] { return (ws = lnx::gameWindows(x, c.pid())).size() >= want; }, 5s);
+  return ws;
+}
+
+std::string netName(const x11Connection& x, Window w) {
+  return lnx::textProperty(x.get(), w, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"))
+      .value_or("<none>");
+}
+
+// The client area's top-left corner on the root window.
+std::pair<int, int> origin(const x11Connection& x, Window w) {
+  int ox = 0, oy = 0;
+  Window child;
+  XTranslateCoordinates(x.get(), w, x.root(), 0, 0, &ox, &oy, &child);
+  return {ox, oy};
+}
+
+TEST(X11GameWindows, ListsOnlyThePlayersOwnViewableTopLevelWindows) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto withDialog = standin("window;dialog");
+  auto other = standin("window");
+  auto noPid = standin("nopid;window");
+  auto hidden = standin("hidden");
+
+  auto mine = windowsOf(x, withDialog, 1);
+  auto theirs = windowsOf(x, other, 1);
+  ASSERT_EQ(mine.size(), 1u);  // the dialog is transient for the game window
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_NE(mine[0], theirs[0]);
+  EXPECT_EQ(netName(x, mine[0]), "Ruffle");
+  EXPECT_EQ(windowsOf(x, noPid, 1).size(), 1u);  // tied to its process by the X server
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(lnx::gameWindows(x, hidden.pid()).empty());
+
+  kill(other.pid(), SIGKILL);
+  ASSERT_TRUE(other.waitFor(5s));
+  EXPECT_TRUE(waitFor([&] { return lnx::gameWindows(x, other.pid()).empty(); }, 5s));
+}
+
+TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again");
+  auto ws = windowsOf(x, game, 1);
+  ASSERT_EQ(ws.size(), 1u);
+  Window w = ws[0];
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+
+  // Without a window manager the work area is the whole 1920 x 1080 screen.
+  EXPECT_TRUE(waitFor([&] { return origin(x, w) == std::pair{460, 190}; }, 5s));
+  std::this_thread::sleep_for(2500ms);  // past the game's own retitle
+  EXPECT_EQ(netName(x, w), "Quellmar");
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(x.get(), w, &name));
+  EXPECT_STREQ(name, "Quellmar");
+  XFree(name);
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
+  EXPECT_STREQ(cls.res_name, "quellmar");
+  EXPECT_STREQ(cls.res_class, "Quellmar");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
+  auto ours = lnx::netWmIcon();
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours[0], 16u);  // the smallest first
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size(), ours.size());
+  EXPECT_TRUE(*icon == ours);
+
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
+TEST(X11Branding, UnderAWindowManagerTheFrameIsCentred) {
+  openboxSession wm;
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto game = standin("window 1000 700 5 5");
+  auto ws = windowsOf(x, game, 1);
+  ASSERT_EQ(ws.size(), 1u);
+  Window w = ws[0];
+  std::vector<unsigned long> e;
+  ASSERT_TRUE(waitFor([&] {
+    e = lnx::cardinals(x.get(), w, x.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4)
+            .value_or(std::vector<unsigned long>{});
+    return e.size() == 4;
+  }));
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  int outerW = 1000 + int(e[0] + e[1]), outerH = 700 + int(e[2] + e[3]);
+  auto area = lnx::cardinals(x.get(), x.root(), x.atom("_NET_WORKAREA"), XA_CARDINAL);
+  ASSERT_TRUE(area && area->size() >= 4);
+  int left = int((*area)[0]) + (int((*area)[2]) - outerW) / 2;
+  int top = int((*area)[1]) + (int((*area)[3]) - outerH) / 2;
+  std::pair<int, int> want{left + int(e[0]), top + int(e[2])};
+  EXPECT_TRUE(waitFor([&] { return origin(x, w) == want; }, 5s))
+      << origin(x, w).first << "," << origin(x, w).second;
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
+// Two monitors side by side on the one screen, the left one primary, for the life of the object.
+class twoMonitors {
+ public:
+  explicit twoMonitors(const x11Connection& x) : x_(x) {
+    // The left one takes over Xvfb's one output, whose own monitor then goes.
+    XRRScreenResources* res = XRRGetScreenResources(x.get(), x.root());
+    RROutput output = res && res->noutput > 0 ? res->outputs[0] : 0;
+    if (res) XRRFreeScreenResources(res);
+    for (int i = 0; i < 2; ++i) {
+      XRRMonitorInfo* m = XRRAllocateMonitor(x.get(), i == 0 && output ? 1 : 0);
+      if (m->noutput) m->outputs[0] = output;
+      m->name = names_[i] = x.atom(i == 0 ? "QLM_LEFT" : "QLM_RIGHT");
+      m->primary = i == 0;
+      m->x = i * 960;
+      m->width = 960;
+      m->height = 1080;
+      m->mwidth = 254;
+      m->mheight = 286;
+      XRRSetMonitor(x.get(), x.root(), m);
+      XRRFreeMonitors(m);
+    }
+    XSync(x.get(), False);
+  }
+  ~twoMonitors() {
+    for (Atom n : names_) XRRDeleteMonitor(x_.get(), x_.root(), n);
+    XSync(x_.get(), False);
+  }
+
+ private:
+  const x11Connection& x_;
+  Atom names_[2] = {};
+};
+
+TEST(X11Branding, CentresOnTheMonitorTheWindowIsOnAndSizesForThePrimary) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  twoMonitors monitors(x);
+  ASSERT_EQ(lnx::monitorRects(x).size(), 2u);
+  launch::workAreaInfo primary = lnx::workArea();
+  EXPECT_EQ(primary.width, 960);
+  EXPECT_EQ(primary.height, 1080);
+
+  auto game = standin("window 800 600 1000 5");
+  auto ws = windowsOf(x, game, 1);
+  ASSERT_EQ(ws.size(), 1u);
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return origin(x, ws[0]) == std::pair{960 + 80, 240};
+      },
+      5s))
+      << origin(x, ws[0]).first << "," << origin(x, ws[0]).second;
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
+TEST(X11Branding, NothingToDoWithoutADisplayOrAGame) {
+  auto game = standin("sleep 20000");
+  {
+    scopedEnv noDisplay("DISPLAY", "");
+    auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+    EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+  }
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  // Reaped: no process has that id any more.
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// A stand-in for the game player program on X11, for the Linux launcher's tests and `make run`.
+//
+// At start it records what it was started with, then plays a small script. Environment:
+//   QLM_STANDIN_ARGS    file to write {"pid","sid","program","cwd","args":[...],"fds":[...],
+//                       "stdin","stdout","stderr","envNames":[...]} into, as UTF-8 JSON (written to
+//                       a side file and renamed, so a reader never sees half)
+//   QLM_STANDIN_SCRIPT  steps separated by new lines or ';' (a file when it starts with '@')
+//   QLM_STANDIN_MAX_MS  life limit in ms (default 90000): a test that forgets the player must not
+//                       leave it running; the player then exits with code 237
+// Steps:
+//   out TEXT | err TEXT       a line to standard output / standard error
+//   lines N                   N lines "line 1" .. "line N" to standard output
+//   sleep MS                  wait, still handling window events
+//   hang MS                   wait without handling events
+//   nopid                     windows made after this carry no _NET_WM_PID (found through XRes)
+//   window [W H [X Y]]        the game window, mapped (default 800 x 600 at 5, 5), titled "Ruffle"
+//                             and classed "ruffle", "Ruffle" before it is mapped, as the real
+//                             player's windowing library does
+//   hidden [W H [X Y]]        the game window, not mapped
+//   show | hide               map or unmap the game window
+//   dialog                    a mapped dialog, transient for the game window
+//   title TEXT                set the game window's title (_NET_WM_NAME and WM_NAME)
+//   icons                     set the game window's _NET_WM_ICON to a 2 x 2 picture of its own
+//   size W H | move X Y       resize or move the game window
+//   maximize | minimize | restore
+//   exit CODE                 end with CODE
+//   crash                     write through a null pointer (SIGSEGV)
+// When the script ends the player keeps running until its game window is closed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+Display* dpy = nullptr;
+Window game = 0;
+bool withPid = true;
+Atom wmDelete = 0;
+
+std::string jsonText(const std::string& s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      o += buf;
+    } else {
+      o += char(c);
+    }
+  }
+  return o + "\"";
+}
+
+std::string linkOf(const std::string& path) {
+  char buf[4096];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+  return n < 0 ? std::string() : std::string(buf, size_t(n));
+}
+
+std::string jsonList(const std::vector<std::string>& items) {
+  std::string j = "[";
+  for (size_t i = 0; i < items.size(); ++i) j += (i ? "," : "") + items[i];
+  return j + "]";
+}
+
+void recordStart(int argc, char** argv) {
+  const char* file = std::getenv("QLM_STANDIN_ARGS");
+  if (!file || !*file) return;
+  // Taken before anything here opens a descriptor of its own.
+  std::vector<std::string> fds;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    int own = dirfd(d);
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' && std::atoi(e->d_name) != own) fds.push_back(e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> args, names;
+  for (int i = 1; i < argc; ++i) args.push_back(jsonText(argv[i]));
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    names.push_back(jsonText(kv.substr(0, kv.find('='))));
+  }
+  char cwd[4096] = "";
+  if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+  std::string j = "{\"pid\":" + std::to_string(getpid()) + ",\"sid\":" + std::to_string(getsid(0)) +
+                  ",\"program\":" + jsonText(argv[0]) + ",\"cwd\":" + jsonText(cwd) +
+                  ",\"args\":" + jsonList(args) + ",\"fds\":" + jsonList(fds) +
+                  ",\"stdin\":" + jsonText(linkOf("/proc/self/fd/0")) +
+                  ",\"stdout\":" + jsonText(linkOf("/proc/self/fd/1")) +
+                  ",\"stderr\":" + jsonText(linkOf("/proc/self/fd/2")) +
+                  ",\"envNames\":" + jsonList(names) + "}\n";
+  std::string part = std::string(file) + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << j;
+  }
+  std::rename(part.c_str(), file);
+}
+
+void writeLine(FILE* f, const std::string& text) {
+  std::fprintf(f, "%s\n", text.c_str());
+  std::fflush(f);
+}
+
+void pump() {
+  if (!dpy) return;
+  while (XPending(dpy) > 0) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == ClientMessage && e.xclient.window == game &&
+        static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
+      std::exit(0);
+  }
+}
+
+void sleepPumping(long ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    pump();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) break;
+    pollfd p{dpy ? ConnectionNumber(dpy) : -1, POLLIN, 0};
+    poll(&p, 1, int(left));
+  }
+}
+
+long number(const std::string& s, long fallback) {
+  if (s.empty()) return fallback;
+  return std::strtol(s.c_str(), nullptr, 0);
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool connect() {
+  if (!dpy) dpy = XOpenDisplay(nullptr);
+  if (dpy) wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  return dpy != nullptr;
+}
+
+void setTitle(Window w, const std::string& t) {
+  auto bytes = reinterpret_cast<const unsigned char*>(t.data());
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False),
+                  XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace, bytes, int(t.size()));
+  XChangeProperty(dpy, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, int(t.size()));
+}
+
+Window makeWindow(int w, int h, int x, int y, const std::string& title) {
+  Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, unsigned(w), unsigned(h), 0,
+                                   0, BlackPixel(dpy, DefaultScreen(dpy)));
+  std::string name = "ruffle", cls = "Ruffle";
+  XClassHint hint{name.data(), cls.data()};
+  XSetClassHint(dpy, win, &hint);
+  // The position asked for is meant, as a game's own placement is.
+  XSizeHints size{};
+  size.flags = PPosition | USPosition;
+  size.x = x;
+  size.y = y;
+  XSetWMNormalHints(dpy, win, &size);
+  setTitle(win, title);
+  if (withPid) {
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  }
+  XSetWMProtocols(dpy, win, &wmDelete, 1);
+  XSelectInput(dpy, win, StructureNotifyMask);
+  return win;
+}
+
+void wmState(long action, const char* a, const char* b) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = game;
+  e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = action;
+  e.xclient.data.l[1] = long(XInternAtom(dpy, a, False));
+  e.xclient.data.l[2] = b ? long(XInternAtom(dpy, b, False)) : 0;
+  e.xclient.data.l[3] = 1;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+}
+
+void step(const std::string& line) {
+  size_t sp = line.find(' ');
+  std::string cmd = line.substr(0, sp);
+  std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+  std::vector<std::string> a = words(line);
+  auto arg = [&](size_t i, long fallback = 0) {
+    return i < a.size() ? number(a[i], fallback) : fallback;
+  };
+  bool needsGame = cmd == "show" || cmd == "hide" || cmd == "dialog" || cmd == "title" ||
+                   cmd == "icons" || cmd == "size" || cmd == "move" || cmd == "maximize" ||
+                   cmd == "minimize" || cmd == "restore";
+  if (needsGame && (!dpy || !game)) return;
+  if (cmd == "out") {
+    writeLine(stdout, rest);
+  } else if (cmd == "err") {
+    writeLine(stderr, rest);
+  } else if (cmd == "lines") {
+    for (long i = 1; i <= arg(1); ++i) writeLine(stdout, "line " + std::to_string(i));
+  } else if (cmd == "sleep") {
+    sleepPumping(arg(1));
+  } else if (cmd == "hang") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(arg(1)));
+  } else if (cmd == "nopid") {
+    withPid = false;
+  } else if (cmd == "window" || cmd == "hidden") {
+    if (!connect()) {
+      writeLine(stderr, "no X display");
+      std::exit(3);
+    }
+    game = makeWindow(int(arg(1, 800)), int(arg(2, 600)), int(arg(3, 5)), int(arg(4, 5)), "Ruffle");
+    if (cmd == "window") XMapWindow(dpy, game);
+  } else if (cmd == "show") {
+    XMapWindow(dpy, game);
+  } else if (cmd == "hide") {
+    XUnmapWindow(dpy, game);
+  } else if (cmd == "dialog") {
+    Window d = makeWindow(300, 200, 40, 40, "Dialog");
+    XSetTransientForHint(dpy, d, game);
+    XMapWindow(dpy, d);
+  } else if (cmd == "title") {
+    setTitle(game, rest);
+  } else if (cmd == "icons") {
+    unsigned long icon[] = {2, 2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
+    XChangeProperty(dpy, game, XInternAtom(dpy, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(icon), 6);
+  } else if (cmd == "size") {
+    XResizeWindow(dpy, game, unsigned(arg(1, 1)), unsigned(arg(2, 1)));
+  } else if (cmd == "move") {
+    XMoveWindow(dpy, game, int(arg(1)), int(arg(2)));
+  } else if (cmd == "maximize") {
+    wmState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  } else if (cmd == "minimize") {
+    XIconifyWindow(dpy, game, DefaultScreen(dpy));
+  } else if (cmd == "restore") {
+    wmState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    XMapWindow(dpy, game);
+  } else if (cmd == "exit") {
+    if (dpy) XFlush(dpy);
+    std::exit(int(arg(1)));
+  } else if (cmd == "crash") {
+    *static_cast<volatile int*>(nullptr) = 1;
+  }
+  if (dpy) XFlush(dpy);
+  pump();
+}
+
+std::string scriptText() {
+  const char* s = std::getenv("QLM_STANDIN_SCRIPT");
+  if (!s) return {};
+  if (s[0] != '@') return s;
+  std::ifstream in(s + 1, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void runScript(const std::string& s) {
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find_first_of(";\r\n", i);
+    if (j == std::string::npos) j = s.size();
+    std::string line = s.substr(i, j - i);
+    size_t b = line.find_first_not_of(' ');
+    if (b != std::string::npos) step(line.substr(b));
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  recordStart(argc, argv);
+  const char* limit = std::getenv("QLM_STANDIN_MAX_MS");
+  long life = limit && *limit ? std::strtol(limit, nullptr, 0) : 90000;
+  std::thread([life] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(life));
+    _exit(237);
+  }).detach();
+
+  runScript(scriptText());
+  for (;;) sleepPumping(1000);
+}
