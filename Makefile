@@ -1,12 +1,13 @@
 # Quick start: `make dist` builds the launcher package, `make test` runs every test.
 # `make dist RUFFLE_EXE=/path/to/ruffle.exe RUFFLE_LINUX=/path/to/ruffle` puts the player into
 # the packages. `make run` opens the Linux launcher on this desktop against the development game
-# server (RUFFLE_LINUX=/path/to/ruffle for the real player); `make test-linux` tests the Linux build.
+# server (RUFFLE_LINUX=/path/to/ruffle for the real player). `make test-<preset>` runs one preset's
+# tests; `linux` is the Linux launcher with its tests under Xvfb servers of their own.
 SHELL := /bin/bash
-PRESETS := native native-asan native-tsan windows
+PRESETS := native native-asan native-tsan windows linux
 
 .PHONY: deps test dist bench fuzz format clean $(addprefix test-,$(PRESETS)) test-page test-fuzz \
-	test-format run test-linux
+	test-format run
 
 deps:
 	@scripts/install-deps.sh
@@ -18,12 +19,6 @@ $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 	ctest --preset $*
-
-# The Linux launcher and its tests (under Xvfb servers of their own); not part of `make test`.
-test-linux: deps
-	cmake --preset linux >/dev/null
-	cmake --build --preset linux
-	ctest --preset linux
 
 run: deps
 	RUFFLE_LINUX="$(RUFFLE_LINUX)" scripts/run-linux.sh
