@@ -44,10 +44,15 @@ fuzz: deps
 dist: deps
 	scripts/make-dist.sh
 
+# The bridge, then the Linux launcher as the packages ship it (the `linux` preset's): its start to
+# the page's first message against a minimal WebKitGTK program, and its memory (bench/linux/run.sh).
 bench: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux --target quellmar
 	build/bench/bench/bridge_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+	bench/linux/run.sh
 
 clean:
 	rm -rf build dist

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Linux launcher's start and memory (a benchmark, not a test), on an Xvfb server of its own:
+#   - start: process start to the page's first message (its first qlmCall), the launcher of the
+#     `linux` preset (the program the packages ship) against webkit_minimal, which shows the same
+#     page with the same WebKit settings and nothing else; both timed by the same preloaded probe;
+#   - memory: PSS of the launcher and every process below it, once it has settled.
+#   bench/linux/run.sh [RUNS] [SETTLE_MS]
+# The launcher runs from a folder of its own with server.txt naming the development game server.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+runs=${1:-11}
+settle=${2:-3000}
+bench=$top/build/bench
+launcher=$top/build/linux/src/linux/quellmar
+# The requirements: the launcher's median start at most this many times the minimal program's,
+# its median PSS at most this many MiB.
+max_ratio=1.10
+max_pss=220
+
+work=$(mktemp -d)
+xvfb=""
+server=""
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own, on a number Xvfb picks.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+"$bench/tools/game_server/quellmar-game-server" --port 0 --account "Test:test" >"$work/server.out" 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/server.out" && break
+  kill -0 "$server" 2>/dev/null || { cat "$work/server.out" >&2; exit 1; }
+  sleep 0.05
+done
+address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
+[ -n "$address" ] || { echo "bench: the game server did not start" >&2; exit 1; }
+
+# The launcher reads server.txt beside its real path: a copy, not a link.
+mkdir -p "$work/app"
+cp "$launcher" "$work/app/quellmar"
+printf '%s\n' "$address" >"$work/app/server.txt"
+
+TMPDIR="$work" "$bench/bench/linux/start_driver" "$bench/bench/linux/libfirst_message_probe.so" \
+  "$runs" "$settle" "minimal=$bench/bench/linux/webkit_minimal" "quellmar=$work/app/quellmar" |
+  tee "$work/driver.out"
+out=$(cat "$work/driver.out")
+med() { sed -n "s/^median $1 .* first-message-ms \([0-9.]*\) .* pss-mib \([0-9.]*\) .*/\\$2/p" <<<"$out"; }
+m_start=$(med minimal 1)
+q_start=$(med quellmar 1)
+q_pss=$(med quellmar 2)
+awk -v m="$m_start" -v q="$q_start" -v r="$max_ratio" -v n="$runs" 'BEGIN {
+  ratio = q / m
+  printf "Linux launcher start to first page message: median %.0f ms, minimal WebKitGTK program %.0f ms, ratio %.3f (required <= %.2f, %d runs each): %s\n",
+    q, m, ratio, r, n, (ratio <= r ? "PASS" : "FAIL") }'
+awk -v p="$q_pss" -v max="$max_pss" -v n="$runs" 'BEGIN {
+  printf "Linux launcher memory, PSS of the launcher and its WebKit processes once settled: median %.1f MiB (required <= %d MiB, %d runs): %s\n",
+    p, max, n, (p <= max ? "PASS" : "FAIL") }'
