@@ -4,8 +4,9 @@
 // once that total has settled. Prints one line a start, then the medians of each program.
 //   start_driver <probe.so> <runs> <settle-ms> <label>=<program> [<label>=<program> ...]
 // Runs alternate between the programs, in a turned order every other round (A B, B A, ...),
-// after one start of each that is not counted. Each start gets a new XDG_CONFIG_HOME,
-// XDG_CACHE_HOME and XDG_DATA_HOME under TMPDIR. DISPLAY is the caller's.
+// after one start of each that is not counted. Each program has XDG_CONFIG_HOME, XDG_CACHE_HOME
+// and XDG_DATA_HOME of its own under TMPDIR, kept from start to start as a player's are: the
+// uncounted first start is the one that finds them empty. DISPLAY is the caller's.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -107,8 +108,37 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
+// CPU time (user and system, all threads) the process has used so far, in ms.
+double cpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(in, s);
+  auto close = s.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // Fields 14 and 15, utime and stime; the rest begins at field 3.
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::atof(field.c_str());
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Other WebKit web processes on the machine: they share library pages with ours, and PSS
+// divides shared pages among all the processes that map them.
+int otherWebProcesses(pid_t root) {
+  auto ours = treeOf(root);
+  int n = 0;
+  for (auto [pid, ppid] : parents())
+    if (std::find(ours.begin(), ours.end(), pid) == ours.end() && nameOf(pid) == "WebKitWebProcess")
+      ++n;
+  return n;
+}
+
 struct result {
   double startMs = 0;
+  double cpuMs = 0;  // the program's own process, at its first message
+  int others = 0;
   memory mem;
 };
 
@@ -128,12 +158,10 @@ void reapAll() {
   }
 }
 
-bool runOnce(const std::string& probe, const std::string& program, int settleMs, result& out) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qlm-start.XXXXXX";
-  if (!mkdtemp(pattern.data())) return false;
-  fs::path dir = pattern;
+bool runOnce(const std::string& probe, const std::string& program, const fs::path& dir,
+             int settleMs, result& out) {
   fs::path mark = dir / "first-message";
+  fs::remove(mark);
   for (const char* sub : {"config", "cache", "data"}) fs::create_directories(dir / sub);
 
   long long t0 = nowNs();
@@ -144,6 +172,8 @@ bool runOnce(const std::string& probe, const std::string& program, int settleMs,
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    // Their warnings (no accessibility bus on Xvfb) would drown the results.
+    if (FILE* log = std::fopen((dir / "stderr.log").c_str(), "a")) dup2(fileno(log), 2);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -160,6 +190,7 @@ bool runOnce(const std::string& probe, const std::string& program, int settleMs,
     std::this_thread::sleep_for(1ms);
   }
   if (seen) {
+    out.cpuMs = cpuMs(pid);
     out.startMs = static_cast<double>(std::atoll(readFile(mark).c_str()) - t0) / 1e6;
     // Settled: at least settleMs after the first message, then no change above 1 MiB across
     // four samples half a second apart, or 20 s at most.
@@ -168,6 +199,7 @@ bool runOnce(const std::string& probe, const std::string& program, int settleMs,
     auto limit = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       out.mem = measure(pid);
+      out.others = otherWebProcesses(pid);
       last.push_back(out.mem.totalKiB);
       if (last.size() >= 4) {
         auto [lo, hi] = std::minmax_element(last.end() - 4, last.end());
@@ -179,7 +211,6 @@ bool runOnce(const std::string& probe, const std::string& program, int settleMs,
   }
   kill(pid, SIGTERM);
   reapAll();
-  fs::remove_all(dir);
   return seen;
 }
 
@@ -208,6 +239,10 @@ int main(int argc, char** argv) {
   }
   // WebKit's processes outlive a killed program; as their subreaper we can wait for them.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qlm-start.XXXXXX";
+  if (!mkdtemp(pattern.data())) return 1;
+  fs::path home = pattern;
 
   std::map<std::string, std::vector<result>> results;
   for (int round = -1; round < runs; ++round) {
@@ -215,35 +250,52 @@ int main(int argc, char** argv) {
     if (round % 2) std::reverse(order.begin(), order.end());
     for (auto& [label, program] : order) {
       result r;
-      if (!runOnce(probe, program, round < 0 ? 0 : settleMs, r)) {
+      if (!runOnce(probe, program, home / label, round < 0 ? 0 : settleMs, r)) {
         std::fprintf(stderr, "%s: no first message from %s\n", label.c_str(), program.c_str());
+        fs::remove_all(home);
         return 1;
       }
       if (round < 0) continue;  // warm-up
-      std::printf("run %2d %-10s first message %7.1f ms  PSS %6.1f MiB (", round + 1, label.c_str(),
-                  r.startMs, r.mem.totalKiB / 1024.0);
+      std::printf("run %2d %-10s first message %7.1f ms (CPU %6.1f ms)  PSS %6.1f MiB (", round + 1,
+                  label.c_str(), r.startMs, r.cpuMs, r.mem.totalKiB / 1024.0);
       const char* sep = "";
       for (auto& [name, kib] : r.mem.byName) {
         std::printf("%s%s %.1f", sep, name.c_str(), kib / 1024.0);
         sep = ", ";
       }
+      std::printf("; %d other web processes", r.others);
       std::printf(")\n");
       std::fflush(stdout);
       results[label].push_back(r);
     }
   }
+  fs::remove_all(home);
+  auto stats = [](const char* what, std::vector<double> v) {
+    std::printf(" %s %.1f min %.1f max %.1f", what, median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  };
   for (auto& [label, program] : programs) {
-    std::vector<double> start, pss;
+    std::vector<double> start, cpu, pss;
     for (auto& r : results[label]) {
       start.push_back(r.startMs);
+      cpu.push_back(r.cpuMs);
       pss.push_back(r.mem.totalKiB / 1024.0);
     }
-    std::printf(
-        "median %s runs %zu first-message-ms %.1f min %.1f max %.1f pss-mib %.1f min %.1f "
-        "max %.1f\n",
-        label.c_str(), start.size(), median(start), *std::min_element(start.begin(), start.end()),
-        *std::max_element(start.begin(), start.end()), median(pss),
-        *std::min_element(pss.begin(), pss.end()), *std::max_element(pss.begin(), pss.end()));
+    std::printf("median %s runs %zu", label.c_str(), start.size());
+    stats("first-message-ms", start);
+    stats("cpu-ms", cpu);
+    stats("pss-mib", pss);
+    std::printf("\n");
+  }
+  // The two starts of a round are close in time, so their ratio is less swayed by load that
+  // comes and goes than the ratio of the medians.
+  if (programs.size() == 2) {
+    std::vector<double> ratios;
+    auto& a = results[programs[0].first];
+    auto& b = results[programs[1].first];
+    for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(b[i].startMs / a[i].startMs);
+    std::printf("median of round ratios %s/%s %.3f\n", programs[1].first.c_str(),
+                programs[0].first.c_str(), median(ratios));
   }
   return 0;
 }
