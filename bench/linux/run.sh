@@ -38,7 +38,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 "$bench/tools/game_server/quellmar-game-server" --port 0 --account "Test:test" >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/server.out" && break
+  grep -qs '^listening on ' "$work/server.out" && break
   kill -0 "$server" 2>/dev/null || { cat "$work/server.out" >&2; exit 1; }
   sleep 0.05
 done
@@ -54,14 +54,25 @@ TMPDIR="$work" "$bench/bench/linux/start_driver" "$bench/bench/linux/libfirst_me
   "$runs" "$settle" "minimal=$bench/bench/linux/webkit_minimal" "quellmar=$work/app/quellmar" |
   tee "$work/driver.out"
 out=$(cat "$work/driver.out")
-med() { sed -n "s/^median $1 .* first-message-ms \([0-9.]*\) .* pss-mib \([0-9.]*\) .*/\\$2/p" <<<"$out"; }
-m_start=$(med minimal 1)
-q_start=$(med quellmar 1)
-q_pss=$(med quellmar 2)
+# field <label> <name>: the median the driver printed after <name> for that program.
+field() { sed -n "s/^median $1 .* $2 \([0-9.]*\) .*/\1/p" <<<"$out"; }
+m_start=$(field minimal first-message-ms)
+q_start=$(field quellmar first-message-ms)
+q_alone=$(sed -n 's/^median quellmar .* alone-runs \([0-9]*\).*/\1/p' <<<"$out")
+# PSS divides shared pages among every process that maps them: runs during which other WebKit
+# processes were on the machine read low, so the runs without them count when there are 3.
+if [ "$q_alone" -ge 3 ]; then
+  q_pss=$(field quellmar alone-pss-mib)
+  pss_runs="$q_alone runs without other WebKit processes on the machine"
+else
+  q_pss=$(field quellmar pss-mib)
+  pss_runs="$runs runs, other WebKit processes on the machine: may read low"
+fi
+echo
 awk -v m="$m_start" -v q="$q_start" -v r="$max_ratio" -v n="$runs" 'BEGIN {
   ratio = q / m
-  printf "Linux launcher start to first page message: median %.0f ms, minimal WebKitGTK program %.0f ms, ratio %.3f (required <= %.2f, %d runs each): %s\n",
+  printf "Linux launcher, start to the page'"'"'s first message: median %.0f ms against %.0f ms for a minimal WebKitGTK program, ratio %.3f (required <= %.2f; %d runs each): %s\n",
     q, m, ratio, r, n, (ratio <= r ? "PASS" : "FAIL") }'
-awk -v p="$q_pss" -v max="$max_pss" -v n="$runs" 'BEGIN {
-  printf "Linux launcher memory, PSS of the launcher and its WebKit processes once settled: median %.1f MiB (required <= %d MiB, %d runs): %s\n",
-    p, max, n, (p <= max ? "PASS" : "FAIL") }'
+awk -v p="$q_pss" -v max="$max_pss" -v how="$pss_runs" 'BEGIN {
+  printf "Linux launcher, memory once settled (PSS of the launcher, its WebKit processes and their sandbox): median %.1f MiB (required <= %d MiB; %s): %s\n",
+    p, max, how, (p <= max ? "PASS" : "FAIL") }'

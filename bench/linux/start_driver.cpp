@@ -124,21 +124,29 @@ double cpuMs(pid_t pid) {
   return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Other WebKit web processes on the machine: they share library pages with ours, and PSS
-// divides shared pages among all the processes that map them.
-int otherWebProcesses(pid_t root) {
+// Other processes on the machine that map WebKit's libraries (other launchers, tests, their web
+// processes): PSS divides shared pages among all the processes that map them, so while they run
+// ours reads low.
+int otherWebKitProcesses(pid_t root) {
   auto ours = treeOf(root);
   int n = 0;
-  for (auto [pid, ppid] : parents())
-    if (std::find(ours.begin(), ours.end(), pid) == ours.end() && nameOf(pid) == "WebKitWebProcess")
-      ++n;
+  for (auto [pid, ppid] : parents()) {
+    if (std::find(ours.begin(), ours.end(), pid) != ours.end() || pid == getpid()) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("libjavascriptcoregtk") != std::string::npos) {
+        ++n;
+        break;
+      }
+  }
   return n;
 }
 
 struct result {
   double startMs = 0;
   double cpuMs = 0;  // the program's own process, at its first message
-  int others = 0;
+  int others = 0;    // other processes mapping WebKit when the PSS was taken
   memory mem;
 };
 
@@ -199,7 +207,6 @@ bool runOnce(const std::string& probe, const std::string& program, const fs::pat
     auto limit = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       out.mem = measure(pid);
-      out.others = otherWebProcesses(pid);
       last.push_back(out.mem.totalKiB);
       if (last.size() >= 4) {
         auto [lo, hi] = std::minmax_element(last.end() - 4, last.end());
@@ -208,6 +215,7 @@ bool runOnce(const std::string& probe, const std::string& program, const fs::pat
       if (std::chrono::steady_clock::now() > limit) break;
       std::this_thread::sleep_for(500ms);
     }
+    out.others = otherWebKitProcesses(pid);
   }
   kill(pid, SIGTERM);
   reapAll();
@@ -263,7 +271,7 @@ int main(int argc, char** argv) {
         std::printf("%s%s %.1f", sep, name.c_str(), kib / 1024.0);
         sep = ", ";
       }
-      std::printf("; %d other web processes", r.others);
+      std::printf("; %d other WebKit processes", r.others);
       std::printf(")\n");
       std::fflush(stdout);
       results[label].push_back(r);
@@ -275,16 +283,19 @@ int main(int argc, char** argv) {
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
   };
   for (auto& [label, program] : programs) {
-    std::vector<double> start, cpu, pss;
+    std::vector<double> start, cpu, pss, alone;
     for (auto& r : results[label]) {
       start.push_back(r.startMs);
       cpu.push_back(r.cpuMs);
       pss.push_back(r.mem.totalKiB / 1024.0);
+      if (r.others == 0) alone.push_back(r.mem.totalKiB / 1024.0);
     }
     std::printf("median %s runs %zu", label.c_str(), start.size());
     stats("first-message-ms", start);
     stats("cpu-ms", cpu);
     stats("pss-mib", pss);
+    std::printf(" alone-runs %zu", alone.size());
+    if (!alone.empty()) stats("alone-pss-mib", alone);
     std::printf("\n");
   }
   // The two starts of a round are close in time, so their ratio is less swayed by load that
