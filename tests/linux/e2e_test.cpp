@@ -4,7 +4,6 @@
 // What is checked is only what shows outside: the server's requests, the settings and log files,
 // the player's arguments, processes, and windows read back with xprop and xwininfo. Screenshots
 // of each step go to QLM_SCREENSHOT_DIR.
-// First: Xlib's macros None and Bool would break its declarations.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -24,7 +23,7 @@
 #include "test_env.h"
 #include "wait_for.h"
 #include "x_session.h"
-// after gtest
+// Last: Xlib's macros None and Bool would break the declarations above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -90,6 +89,11 @@ toolRun runTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
 toolRun xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "/usr/bin/xdotool");
   return runTool(args);
+}
+
+// An xdotool command that sends input or changes the focus, expected to work.
+void input(const std::vector<std::string>& args) {
+  EXPECT_EQ(xdotool(args).status, 0) << "xdotool " << args[0] << " failed";
 }
 
 // "NAME(TYPE) = value" of xprop, the value as printed; empty when the property is missing.
@@ -454,12 +458,11 @@ struct scenario {
   // The player's record once one other than `previous` has started.
   json playerStarted(int64_t previous) const {
     json got;
-    waitFor([&] {
-      if (!fs::exists(playerArgs)) return false;
+    bool started = waitFor([&] {
       got = json::parse(fileText(playerArgs), nullptr, false);
       return got.is_object() && got.value("pid", int64_t(0)) != previous;
     });
-    return got;
+    return started ? got : json();
   }
 
   pageLayout page(const std::string& window) const {
@@ -480,13 +483,13 @@ struct scenario {
 
   void focus(const std::string& window) {
     // Without a window manager nobody hands out the focus: the test gives it as one would.
-    xdotool({windowManager ? "windowactivate" : "windowfocus", "--sync", window});
+    input({windowManager ? "windowactivate" : "windowfocus", "--sync", window});
   }
 
   void click(const std::string& window, int x, int y) {
     focus(window);
-    xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y),
-             "click", "1"});
+    input({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click",
+           "1"});
   }
 
   // A click reaches the page later than keys pressed at once after it (a window manager takes
@@ -497,14 +500,13 @@ struct scenario {
     EXPECT_TRUE(waitFor([&] { return page(window).focused(field); })) << "field not focused";
   }
 
-  void type(const std::string& text) { xdotool({"type", "--delay", "30", text}); }
+  void type(const std::string& text) { input({"type", "--delay", "30", text}); }
 };
 
-// The game window of a player, branded as the product and centred; the window's id.
-std::string expectBrandedAndCentred(pid_t player) {
+// The game window of a player, branded as the product and centred.
+void expectBrandedAndCentred(pid_t player) {
   std::string w;
-  EXPECT_TRUE(waitFor([&] { return !(w = windowOf(player)).empty(); }));
-  if (w.empty()) return w;
+  ASSERT_TRUE(waitFor([&] { return !(w = windowOf(player)).empty(); })) << "no game window";
   EXPECT_TRUE(waitFor([&] {
     return xprop(w, "_NET_WM_NAME") == "\"Quellmar\"" && xprop(w, "WM_NAME") == "\"Quellmar\"";
   })) << xprop(w, "_NET_WM_NAME")
@@ -521,7 +523,6 @@ std::string expectBrandedAndCentred(pid_t player) {
     return g == centred(1400, 800, w);
   })) << "at "
       << g << ", centred is " << centred(1400, 800, w);
-  return w;
 }
 
 void runScenario(scenario& s) {
@@ -559,7 +560,7 @@ void runScenario(scenario& s) {
   s.type(kAccountTyped);
   s.clickField(w, fields[2]);
   s.type(kPassword);
-  xdotool({"key", "Return"});
+  input({"key", "Return"});
   ASSERT_TRUE(waitFor([&] { return !s.requests("POST", "/api/login").empty(); })) << "no login";
   p = s.waitForPage(w, &pageLayout::playViewDrawn);
   s.keep(p.shot, "play-view");
@@ -598,7 +599,7 @@ void runScenario(scenario& s) {
   EXPECT_TRUE(movie && movie->status == 200);
 
   pid_t player = pid_t(first["pid"].get<int64_t>());
-  std::string game = expectBrandedAndCentred(player);
+  expectBrandedAndCentred(player);
   s.keep(screenshot::take(), "game");
   pid_t helper = helperFor(player);
   EXPECT_GT(helper, 0) << "no helper for the player";
