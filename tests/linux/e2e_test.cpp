@@ -242,12 +242,14 @@ struct pageLayout {
   bool focused(std::pair<int, int> field) const {
     return at(contentLeft() + 150, field.first - 2) == kFocusRing;
   }
-  // Whether the check box at the start of this line shows ticked.
+  // Whether the check box at the start of this line (15 x 15, framed in gold) is filled with
+  // gold.
   bool ticked(int line) const {
-    for (int y = line - 8; y <= line + 8; ++y)
-      for (int x = contentLeft(); x < contentLeft() + 16; ++x)
-        if (near(at(x, y), kTicked, 0x20)) return true;
-    return false;
+    int gold = 0;
+    for (int y = line - 5; y <= line + 5; ++y)
+      for (int x = contentLeft() + 2; x < contentLeft() + 13; ++x)
+        gold += near(at(x, y), kTicked, 0x20);
+    return gold > 20;
   }
   bool loginView() const { return loginFields().size() >= 2 && qualityList().empty(); }
   bool playView() const { return loginFields().empty() && qualityList().size() == 1; }
@@ -529,6 +531,13 @@ void runScenario(scenario& s) {
   ASSERT_GT(s.port, 0) << "the game server did not start";
   orphanReaper reaper;
   childProcess launcher(s.app.string(), {}, s.environment());
+  // Gone before the launcher: the screen as it was when something went wrong.
+  struct screenAtFailure {
+    scenario& s;
+    ~screenAtFailure() {
+      if (testing::Test::HasFailure()) s.keep(screenshot::take(), "at-failure");
+    }
+  } atFailure{s};
 
   // First start, no server file: the login view with its server field open and empty, and no
   // question to any server yet.
