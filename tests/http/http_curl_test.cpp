@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,8 @@ TEST(HttpTransport, StatusAndLoginAgainstTheGameServer) {
   EXPECT_EQ(reqs[1].method, "POST");
   EXPECT_EQ(reqs[1].target, "/api/login");
   EXPECT_EQ(header(reqs[1], "Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(nlohmann::json::parse(reqs[1].body, nullptr, false),
+            (nlohmann::json{{"username", "đức_an"}, {"password", "mật khẩu"}}));
   for (const seenRequest& r : reqs) {
     for (const char* h : {"Cookie", "Expect", "User-Agent", "Authorization", "Referer"})
       EXPECT_EQ(header(r, h), "<none>") << r.target << " " << h;

@@ -57,6 +57,9 @@ void resetConnection(const httplib::Request& req, int serverPort) {
   }
 }
 
+// The entry of the request this server thread is handling, in its server's list.
+thread_local size_t currentSeen = 0;
+
 }  // namespace
 
 struct devServer::impl {
@@ -114,7 +117,15 @@ struct devServer::impl {
     return doc.dump();
   }
 
+  // cpp-httplib reads a body after the pre-routing handler has recorded the request: the body
+  // joins its entry once the route's handler has it.
+  void recordBody(const httplib::Request& req) {
+    std::lock_guard lock(mu);
+    if (currentSeen < seen.size()) seen[currentSeen].body = req.body;
+  }
+
   void login(const httplib::Request& req, httplib::Response& res) {
+    recordBody(req);
     auto reply = [&](int status, nlohmann::json j) { answer(req, res, o.login, status, j.dump()); };
     if (o.state == "maintenance") return reply(409, {{"ok", false}, {"error", "Đang bảo trì"}});
     nlohmann::json in = nlohmann::json::parse(req.body, nullptr, false);
@@ -186,6 +197,7 @@ int devServer::start() {
   // Recorded before the answer, so a test that got its answer sees its request.
   p.srv.set_pre_routing_handler([&p](const httplib::Request& req, httplib::Response&) {
     std::lock_guard lock(p.mu);
+    currentSeen = p.seen.size();
     p.seen.push_back(
         {req.method, req.target,
          std::multimap<std::string, std::string>(req.headers.begin(), req.headers.end()),
