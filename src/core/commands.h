@@ -55,6 +55,13 @@ struct launcher {
   services sys;
 };
 
+// The launcher's settings as a start finds them: the saved ones with the server file applied.
+void loadSettings(launcher& l);
+
+// Binds the page's `qlmCall` to the commands, shows the page and runs the window until it closes.
+// The bridge is never freed: request tasks may still answer through it until the process ends.
+void showPage(launcher& l, view& w);
+
 // Decodes the parameters and runs the command the method names (compared byte for byte).
 response runCommand(launcher& l, const std::string& method, std::string_view params);
 

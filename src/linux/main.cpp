@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge.h"
 #include "browser_open.h"
 #include "commands.h"
-#include "config.h"
 #include "helper_mode.h"
 #include "http.h"
 #include "launch_linux.h"
 #include "launcher_window.h"
-#include "page.h"
 #include "product.h"
-#include "server_file.h"
 
 int main(int argc, char** argv) {
   // The watch and the helper each talk to the X server over a connection of their own, from a
@@ -27,9 +23,7 @@ int main(int argc, char** argv) {
 
   // Lives until _exit: request tasks may still be running when the window goes.
   static commands::launcher l;
-  settings::config cfg = settings::loadConfig();
-  l.serverSource = server::applyServerFile(cfg);
-  l.settings.reset(std::move(cfg));
+  commands::loadSettings(l);
 
   // WM_CLASS "quellmar", "Quellmar" for the launcher's window, as the helper gives the game's.
   g_set_prgname("quellmar");
@@ -48,15 +42,7 @@ int main(int argc, char** argv) {
 
   view* w = lnx::newView().release();  // lives until _exit
   l.sys.window = w;
-  static bridge b(*w, [](const std::string& method, std::string_view params) {
-    return commands::runCommand(l, method, params);
-  });
-  w->Bind("qlmCall", [](int64_t n, std::string method, std::string params) {
-    b.call(n, std::move(method), std::move(params));
-  });
-  w->SetHtml(page::pageHTML());
-  w->Run();
-  w->Destroy();
+  commands::showPage(l, *w);
 
   // _exit, not a return: request tasks still running must not meet destroyed statics.
   _exit(0);

@@ -2,16 +2,12 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "bridge.h"
 #include "browser_open.h"
 #include "commands.h"
-#include "config.h"
 #include "helper_mode.h"
 #include "http.h"
 #include "launch_windows.h"
 #include "launcher_window.h"
-#include "page.h"
-#include "server_file.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -19,9 +15,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // Lives until ExitProcess: request tasks may still be running when the window goes.
   static commands::launcher l;
-  settings::config cfg = settings::loadConfig();
-  l.serverSource = server::applyServerFile(cfg);
-  l.settings.reset(std::move(cfg));
+  commands::loadSettings(l);
 
   // What the commands reach outside the core: the browser, the game server, the player.
   l.sys.openBrowser = win::openBrowser;
@@ -32,15 +26,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   view* w = win::newView().release();  // lives until ExitProcess
   if (!w) ExitProcess(0);
   l.sys.window = w;
-  static bridge b(*w, [](const std::string& method, std::string_view params) {
-    return commands::runCommand(l, method, params);
-  });
-  w->Bind("qlmCall", [](int64_t n, std::string method, std::string params) {
-    b.call(n, std::move(method), std::move(params));
-  });
-  w->SetHtml(page::pageHTML());
-  w->Run();
-  w->Destroy();
+  commands::showPage(l, *w);
 
   // ExitProcess, not a return: request tasks still running must not meet destroyed statics.
   ExitProcess(0);

@@ -1,0 +1,28 @@
+// What both launchers do at start, once their platform's services are in place.
+#include "bridge.h"
+#include "commands.h"
+#include "config.h"
+#include "page.h"
+#include "server_file.h"
+
+namespace commands {
+
+void loadSettings(launcher& l) {
+  settings::config cfg = settings::loadConfig();
+  l.serverSource = server::applyServerFile(cfg);
+  l.settings.reset(std::move(cfg));
+}
+
+void showPage(launcher& l, view& w) {
+  auto* b = new bridge(w, [&l](const std::string& method, std::string_view params) {
+    return runCommand(l, method, params);
+  });
+  w.Bind("qlmCall", [b](int64_t n, std::string method, std::string params) {
+    b->call(n, std::move(method), std::move(params));
+  });
+  w.SetHtml(page::pageHTML());
+  w.Run();
+  w.Destroy();
+}
+
+}  // namespace commands
