@@ -217,13 +217,19 @@ void playFrom(const std::vector<std::wstring>& events, size_t from,
 }
 // ---- end of waiting for replies ----
 
-template <typename... I>
-class object : public I... {
+// A browser object of interface I (whose IID is iid): like the runtime's, it answers only for
+// IUnknown and its own interface, so a host that relies on any other interface fails here too.
+template <typename I, const IID& iid>
+class object : public I {
  public:
   virtual ~object() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    // Good enough for a stand-in: the host only asks for what it was handed.
-    *out = static_cast<IUnknown*>(static_cast<typename first<I...>::type*>(this));
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid)) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<I*>(this);
     AddRef();
     return S_OK;
   }
@@ -235,14 +241,11 @@ class object : public I... {
   }
 
  private:
-  template <typename T, typename...>
-  struct first {
-    using type = T;
-  };
   LONG refs_ = 1;
 };
 
-struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs> {
+struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs,
+                                IID_ICoreWebView2NavigationStartingEventArgs> {
   std::wstring uri;
   UINT64 id = 0;
   BOOL cancel = FALSE;
@@ -254,7 +257,8 @@ struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs> {
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id, S_OK; }
 };
 
-struct navCompletedArgs : object<stubICoreWebView2NavigationCompletedEventArgs> {
+struct navCompletedArgs : object<stubICoreWebView2NavigationCompletedEventArgs,
+                                 IID_ICoreWebView2NavigationCompletedEventArgs> {
   UINT64 id = 0;
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = TRUE, S_OK; }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
@@ -263,7 +267,8 @@ struct navCompletedArgs : object<stubICoreWebView2NavigationCompletedEventArgs> 
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id, S_OK; }
 };
 
-struct messageArgs : object<stubICoreWebView2WebMessageReceivedEventArgs> {
+struct messageArgs : object<stubICoreWebView2WebMessageReceivedEventArgs,
+                            IID_ICoreWebView2WebMessageReceivedEventArgs> {
   std::wstring source, json;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* s) override { return *s = coDup(source), S_OK; }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* j) override {
@@ -275,7 +280,8 @@ struct messageArgs : object<stubICoreWebView2WebMessageReceivedEventArgs> {
   }
 };
 
-struct newWindowArgs : object<stubICoreWebView2NewWindowRequestedEventArgs> {
+struct newWindowArgs : object<stubICoreWebView2NewWindowRequestedEventArgs,
+                              IID_ICoreWebView2NewWindowRequestedEventArgs> {
   std::wstring uri;
   BOOL handled = FALSE;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* u) override { return *u = coDup(uri), S_OK; }
@@ -284,7 +290,7 @@ struct newWindowArgs : object<stubICoreWebView2NewWindowRequestedEventArgs> {
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
 };
 
-struct settings : object<stubICoreWebView2Settings> {
+struct settings : object<stubICoreWebView2Settings, IID_ICoreWebView2Settings> {
 #define SETTING(name)                                        \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL* v) override {   \
     return *v = TRUE, S_OK;                                  \
@@ -317,7 +323,7 @@ struct handlers {
   }
 };
 
-struct webview : object<stubICoreWebView2> {
+struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   HWND parent = nullptr;
   std::wstring source = L"about:blank";
   UINT64 nextId = 1;
@@ -446,7 +452,7 @@ struct webview : object<stubICoreWebView2> {
   }
 };
 
-struct controller : object<stubICoreWebView2Controller> {
+struct controller : object<stubICoreWebView2Controller, IID_ICoreWebView2Controller> {
   webview* view = new webview();
   ~controller() override { view->Release(); }
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = TRUE, S_OK; }
@@ -475,7 +481,7 @@ struct controller : object<stubICoreWebView2Controller> {
   }
 };
 
-struct environment : object<stubICoreWebView2Environment> {
+struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Environment> {
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
     wchar_t title[64] = L"";
