@@ -30,17 +30,10 @@ else
 fi
 chmod +x "$run/ruffle"
 
-server_out=$(mktemp)
-build/linux/tools/game_server/quellmar-game-server --port 0 --account "Test:test" >"$server_out" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$server_out"' EXIT
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$server_out" && break
-  kill -0 "$server" 2>/dev/null || { cat "$server_out" >&2; exit 1; }
-  sleep 0.1
-done
-address=$(sed -n 's/^listening on //p' "$server_out" | head -n 1)
-[ -n "$address" ] || { echo "make run: the game server did not start" >&2; exit 1; }
+tools/game_server/serve.sh start "$run/server" build/linux/tools/game_server/quellmar-game-server \
+  --account "Test:test"
+trap 'tools/game_server/serve.sh stop "$run/server"' EXIT
+address=127.0.0.1:$(cat "$run/server/port")
 printf '# written by make run\n%s\n' "$address" >"$run/server.txt"
 
 echo "game server on $address; account Test, password test; log in $run/config/Quellmar/ruffle.log"

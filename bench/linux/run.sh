@@ -20,9 +20,9 @@ max_pss=220
 
 work=$(mktemp -d)
 xvfb=""
-server=""
+server_started=""
 cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$server_started" ] && "$top/tools/game_server/serve.sh" stop "$work/server"
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -35,15 +35,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-"$bench/tools/game_server/quellmar-game-server" --port 0 --account "Test:test" >"$work/server.out" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  grep -qs '^listening on ' "$work/server.out" && break
-  kill -0 "$server" 2>/dev/null || { cat "$work/server.out" >&2; exit 1; }
-  sleep 0.05
-done
-address=$(sed -n 's/^listening on //p' "$work/server.out" | head -n 1)
-[ -n "$address" ] || { echo "bench: the game server did not start" >&2; exit 1; }
+"$top/tools/game_server/serve.sh" start "$work/server" \
+  "$bench/tools/game_server/quellmar-game-server" --account "Test:test"
+server_started=1
+address=127.0.0.1:$(cat "$work/server/port")
 
 # The launcher reads server.txt beside its real path: a copy, not a link.
 mkdir -p "$work/app"
