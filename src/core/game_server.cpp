@@ -238,6 +238,22 @@ bool hasControlChar(std::string_view s) {
   return false;
 }
 
+// A token that is a dot segment, "." or "..", spelled plainly or with "%2e": in the movie's
+// address it would move the path to another folder, while "-Pgamepath=" keeps it as written.
+bool isDotSegment(std::string_view token) {
+  std::string plain;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] == '%' && i + 2 < token.size() && token[i + 1] == '2' &&
+        (token[i + 2] == 'e' || token[i + 2] == 'E')) {
+      plain += '.';
+      i += 2;
+    } else {
+      plain += token[i];
+    }
+  }
+  return plain == "." || plain == "..";
+}
+
 bool safeAssetsPath(const std::string& p) {
   if (p.empty() || p[0] != '/') return false;
   return p.find_first_of(" \"'\\?#") == std::string::npos;
@@ -314,7 +330,7 @@ std::string loginRequestBody(const std::string& username, const std::string& pas
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username) {
   if (status == 200 && reply.ok && !reply.token.empty()) {
     // Both go onto the player's command line, where a zero would end it early.
-    if (hasControlChar(reply.username) || hasControlChar(reply.token))
+    if (hasControlChar(reply.username) || hasControlChar(reply.token) || isDotSegment(reply.token))
       return outcome<loginGrant>::fail(userError(kBadLoginReply));
     std::string name = reply.username.empty() ? unicode::toLowerUnicode(username) : reply.username;
     return outcome<loginGrant>::ok({std::move(name), reply.token});

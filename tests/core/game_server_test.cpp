@@ -309,6 +309,15 @@ TEST(LoginDecision, RulesInOrder) {
       {200, R"({"ok":true,"token":"T","username":"An\n"})", "", "", badReply},
       {200, R"({"ok":true,"token":"\u001f","username":"An"})", "", "", badReply},
       {200, R"({"ok":true,"token":"T\u007f","username":"Ân\u00a0"})", "Ân\u00a0", "T\x7f", ""},
+      // a dot segment would move the movie's address to another folder
+      {200, R"({"ok":true,"token":"."})", "", "", badReply},
+      {200, R"({"ok":true,"token":".."})", "", "", badReply},
+      {200, R"({"ok":true,"token":"%2e%2E"})", "", "", badReply},
+      {200, R"({"ok":true,"token":".%2E"})", "", "", badReply},
+      {200, R"({"ok":true,"token":"%2e"})", "", "", badReply},
+      {200, R"({"ok":true,"token":"...","username":"An"})", "An", "...", ""},
+      {200, R"({"ok":true,"token":"%2","username":"An"})", "An", "%2", ""},
+      {200, R"({"ok":true,"token":"a..","username":"An"})", "An", "a..", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.status) + " " + r.body);
