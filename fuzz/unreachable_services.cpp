@@ -13,6 +13,9 @@ paths::style pathStyle() {
 std::optional<std::string> readFile(const std::string&, std::size_t) {
   std::abort();
 }
+std::optional<std::string> readFileFrom(const std::string&, std::uint64_t, std::size_t) {
+  std::abort();
+}
 std::string executablePath() {
   std::abort();
 }

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${QLM_FUZZ_BUILD:-build/fuzz}
-targets=(server_address_fuzz server_file_fuzz status_document_fuzz login_reply_fuzz reply_script_fuzz)
+targets=(server_address_fuzz server_file_fuzz status_document_fuzz login_reply_fuzz reply_script_fuzz
+  player_log_fuzz)
 
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"

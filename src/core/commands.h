@@ -53,6 +53,7 @@ struct launcher {
   sessionSlot session;
   std::string serverSource;  // "file", "config" or empty; set once at start
   services sys;
+  launch::startedPlayers players;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.

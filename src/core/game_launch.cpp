@@ -1,6 +1,7 @@
 #include "game_launch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <thread>
 
 #include "platform.h"
-#include "unicode_space.h"
 
 namespace launch {
 
@@ -19,22 +19,25 @@ constexpr double kBaseWidth = 1400, kBaseHeight = 800;
 constexpr double kMarginWidth = 24, kMarginHeight = 48;
 constexpr double kMinWidth = 640, kMinHeight = 400;
 
-// Beyond this the log is not read for its last lines: a player that ends before its window has
-// written far less, and the launcher must not take in an unbounded file.
-constexpr std::size_t kLogReadLimit = 64u << 20;
-
 const char* const kExitedEarly = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
-
-// The exit result of one player, handed from its waiting thread to the watch. One slot: the
-// waiting thread can always deliver and end, also long after the watch has returned.
-struct exitMailbox {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool full = false;
-  std::optional<uint32_t> code;
-};
+const char* const kMovieNotLoaded = "Không tải được dữ liệu game (Client.swf) từ máy chủ";
+const char* const kMovieNotLoadedAdvice =
+    ". Hãy kiểm tra kết nối mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị "
+    "viên máy chủ.";
 
 }  // namespace
+
+// One started player as the launcher follows it. Its exit result is handed from the waiting
+// thread through a slot of its own: that thread can always deliver and end, also long after the
+// watch has returned.
+struct startedPlayer {
+  std::shared_ptr<playerProcess> process;
+  std::atomic<bool> seen{false};  // a game window of it has been on screen
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ended = false;
+  std::optional<uint32_t> code;
+};
 
 workAreaInfo scaledWorkArea(int32_t widthPx, int32_t heightPx, int dpi) {
   double s = dpi / 96.0;
@@ -118,49 +121,90 @@ std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std
   return args;
 }
 
-std::string tailText(std::string_view text, std::size_t n) {
-  std::string t = unicode::trimSpace(text);
-  std::vector<std::string_view> pieces;
-  std::string_view rest = t;
-  for (;;) {
-    auto nl = rest.find('\n');
-    pieces.push_back(rest.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    rest.remove_prefix(nl + 1);
-  }
-  std::size_t from = pieces.size() > n ? pieces.size() - n : 0;
-  std::string joined;
-  for (std::size_t k = from; k < pieces.size(); ++k) {
-    if (k > from) joined += '\n';
-    joined += pieces[k];
-  }
-  return unicode::trimSpace(joined);
+void startedPlayers::add(const std::shared_ptr<startedPlayer>& p) {
+  std::lock_guard lock(mu_);
+  std::erase_if(players_, [](const std::weak_ptr<startedPlayer>& w) { return w.expired(); });
+  players_.push_back(p);
 }
 
-std::string tail(const std::string& path, std::size_t n) {
-  auto bytes = platform::readFile(path, kLogReadLimit);
-  return bytes ? tailText(*bytes, n) : std::string();
+void startedPlayers::endUnseen() {
+  std::vector<std::shared_ptr<startedPlayer>> unseen;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& w : players_)
+      if (auto p = w.lock(); p && !p->seen) unseen.push_back(std::move(p));
+  }
+  for (const auto& p : unseen) {
+    {
+      std::lock_guard lock(p->mu);
+      if (p->ended) continue;
+    }
+    p->process->terminate();
+  }
 }
+
+namespace {
+
+std::string movieNotLoaded(const movieFailure& f) {
+  std::string status = f.httpStatus ? " (lỗi HTTP " + std::to_string(*f.httpStatus) + ")" : "";
+  return kMovieNotLoaded + status + kMovieNotLoadedAdvice;
+}
+
+// After the watch's deadline: looks at the player now and then until it shows a window or ends,
+// and ends it once its log says the movie could not be loaded, as it would otherwise stay unseen
+// until the player logs out.
+void follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
+            std::chrono::milliseconds every) {
+  bool started = platform::startTask([p, log, every] {
+    for (;;) {
+      {
+        std::unique_lock lock(p->mu);
+        if (p->cv.wait_for(lock, every, [&] { return p->ended; })) return;
+      }
+      if (p->process->windowShown()) {
+        p->seen = true;
+        return;
+      }
+      if (log && log->movieFailed()) {
+        p->process->terminate();
+        return;
+      }
+    }
+  });
+  if (!started) throw std::runtime_error("cannot start the thread that follows the player");
+}
+
+}  // namespace
 
 outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
                          const std::string& quality, watchTiming timing) {
+  startedPlayers none;
+  return launchGame(ops, none, s, fullscreen, quality, timing);
+}
+
+outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
+                         bool fullscreen, const std::string& quality, watchTiming timing) {
   auto exe = ops.playerProgram();
   if (exe.err) return outcome<bool>::fail(*exe.err);
   auto args = ruffleArgs(s, fullscreen, quality, ops.gameWindow());
-  const std::string log = ops.logPath();
-  auto started = ops.startPlayer(*exe.value, args, log);
+  const std::string logPath = ops.logPath();
+  earlier.endUnseen();
+  auto started = ops.startPlayer(*exe.value, args, logPath);
   if (started.err)
     return outcome<bool>::fail(userError("Không mở được Ruffle: " + started.err->text()));
-  std::shared_ptr<playerProcess> player = *started.value;
-  ops.startHelper(*player);
+  auto p = std::make_shared<startedPlayer>();
+  p->process = *started.value;
+  ops.startHelper(*p->process);
+  earlier.add(p);
+  // Only this player's own output can say that its movie failed.
+  auto log = p->process->writesLog() ? std::make_shared<logFollower>(logPath) : nullptr;
 
-  auto box = std::make_shared<exitMailbox>();
-  bool waiting = platform::startTask([player, box] {
-    auto code = player->waitExit();
-    std::lock_guard lock(box->mu);
-    box->full = true;
-    box->code = code;
-    box->cv.notify_all();
+  bool waiting = platform::startTask([p] {
+    auto code = p->process->waitExit();
+    std::lock_guard lock(p->mu);
+    p->ended = true;
+    p->code = code;
+    p->cv.notify_all();
   });
   if (!waiting) throw std::runtime_error("cannot start the thread that waits for the player");
 
@@ -168,23 +212,31 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
   const auto start = clock::now();
   const auto deadline = start + timing.deadline;
   auto nextTick = start + timing.tick;
-  std::unique_lock lock(box->mu);
+  std::unique_lock lock(p->mu);
   for (;;) {
-    box->cv.wait_until(lock, std::min(nextTick, deadline), [&] { return box->full; });
-    if (box->full) {
-      std::string msg = kExitedEarly + std::to_string(box->code.value_or(0)) + ").";
+    p->cv.wait_until(lock, std::min(nextTick, deadline), [&] { return p->ended; });
+    if (p->ended) {
+      std::string msg = kExitedEarly + std::to_string(p->code.value_or(0)) + ").";
       lock.unlock();
-      std::string t = player->writesLog() ? tail(log, 3) : std::string();
+      std::string t = log ? tail(logPath, 3) : std::string();
       if (!t.empty()) msg += "\n" + t;
       return outcome<bool>::fail(userError(std::move(msg)));
     }
     auto now = clock::now();
-    if (now >= deadline) return outcome<bool>::ok(false);
+    if (now >= deadline) {
+      lock.unlock();
+      follow(p, log, timing.follow);
+      return outcome<bool>::ok(false);
+    }
     if (now < nextTick) continue;  // woken early
     lock.unlock();
-    bool seen = player->windowShown();
+    bool seen = p->process->windowShown();
+    bool failed = !seen && log && log->movieFailed();
+    if (seen) p->seen = true;
+    if (failed) p->process->terminate();
     lock.lock();
     if (seen) return outcome<bool>::ok(true);
+    if (failed) return outcome<bool>::fail(userError(movieNotLoaded(*log->failure())));
     // Ticks missed during a slow check are dropped; at most one waits to be taken.
     now = clock::now();
     nextTick += timing.tick;

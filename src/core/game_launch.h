@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.h"
+#include "player_log.h"
 #include "session.h"
 #include "view.h"
 
@@ -48,11 +50,6 @@ std::string escapePathSegment(std::string_view token);
 std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std::string& quality,
                                     const gameWindowSize& size);
 
-// The last n lines of a string, trimmed; the last n lines of a file, or empty when it cannot be
-// read.
-std::string tailText(std::string_view text, std::size_t n);
-std::string tail(const std::string& path, std::size_t n);
-
 // A started player as the watch sees it. waitExit and windowShown may run on different threads
 // at the same time.
 class playerProcess {
@@ -65,6 +62,23 @@ class playerProcess {
   virtual bool windowShown() = 0;
   // False when the log could not be opened for this player: what the file holds is not its output.
   virtual bool writesLog() const { return true; }
+  // Ends the player at once; nothing happens when it has already ended.
+  virtual void terminate() = 0;
+};
+
+struct startedPlayer;
+
+// The players this launcher started and still follows: a new start ends each one that is still
+// running and has never shown a window, so that pressing Play again never leaves a second player
+// running unseen.
+class startedPlayers {
+ public:
+  void add(const std::shared_ptr<startedPlayer>& p);
+  void endUnseen();
+
+ private:
+  std::mutex mu_;
+  std::vector<std::weak_ptr<startedPlayer>> players_;
 };
 
 // The platform's part of a launch.
@@ -87,10 +101,18 @@ struct launchOps {
 struct watchTiming {
   std::chrono::milliseconds tick{200};
   std::chrono::milliseconds deadline{25000};
+  // How often a player not seen by the deadline is looked at afterwards.
+  std::chrono::milliseconds follow{1000};
 };
 
-// Starts the player and the helper, then watches until the window shows (true), the deadline
-// passes (false) or the player ends first (a user error with its exit code and last log lines).
+// Ends the earlier players that never showed a window, starts the player and the helper, then
+// watches until the window shows (true), the deadline passes (false), the player's log says its
+// movie could not be loaded (a user error; the player is ended) or the player ends first (a user
+// error with its exit code and the log lines that say why). A player not seen by the deadline is
+// still followed, and ended once its log says the movie could not be loaded.
+outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
+                         bool fullscreen, const std::string& quality, watchTiming timing = {});
+// The same with no earlier players to end.
 outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
                          const std::string& quality, watchTiming timing = {});
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ std::string userConfigDir();
 
 // The whole file, or none when it cannot be read or is longer than maxBytes.
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes);
+
+// At most maxBytes of the file from `offset` on: empty at or past its end, none when it cannot be
+// read. The file may be open for writing elsewhere.
+std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                        std::size_t maxBytes);
 
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool makeDirs(const std::string& path);

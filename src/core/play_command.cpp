@@ -20,7 +20,8 @@ response play(launcher& l, callParams& p) {
     return {result{{"relogin", true}}, userError(kRelogin)};
   }
 
-  auto launched = launchGame(l.sys.launch, *s, stored.Fullscreen, stored.Quality, l.sys.watch);
+  auto launched =
+      launchGame(l.sys.launch, l.players, *s, stored.Fullscreen, stored.Quality, l.sys.watch);
   if (launched.err) return {std::nullopt, *launched.err};
 
   bool shown = *launched.value;

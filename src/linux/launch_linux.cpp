@@ -41,18 +41,33 @@ class linuxPlayer : public launch::playerProcess {
   int pidfd() const { return pidfd_; }
   bool writesLog() const override { return logged_; }
 
-  // Reaps the player: the launcher is its parent while it runs.
+  // Reaps the player: the launcher is its parent while it runs. It is first waited for without
+  // being reaped, so that terminate() never signals an id that has passed to another process.
   std::optional<uint32_t> waitExit() override {
     siginfo_t info{};
-    for (;;) {
-      int r = pidfd_ >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED)
-                          : waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED);
-      if (r == 0) break;
-      if (errno != EINTR) return std::nullopt;
+    for (int flags : {WEXITED | WNOWAIT, WEXITED}) {
+      std::unique_lock lock(reapMu_, std::defer_lock);
+      if (!(flags & WNOWAIT)) lock.lock();
+      for (;;) {
+        int r = pidfd_ >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, flags)
+                            : waitid(P_PID, static_cast<id_t>(pid_), &info, flags);
+        if (r == 0) break;
+        if (errno != EINTR) return std::nullopt;
+      }
+      if (!(flags & WNOWAIT)) reaped_ = true;
     }
     // A signal is reported as a shell does: 128 plus its number.
     if (info.si_code == CLD_EXITED) return static_cast<uint32_t>(info.si_status);
     return 128u + static_cast<uint32_t>(info.si_status);
+  }
+
+  void terminate() override {
+    std::lock_guard lock(reapMu_);
+    if (reaped_) return;
+    if (pidfd_ >= 0)
+      pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0);
+    else
+      kill(pid_, SIGKILL);
   }
 
   bool windowShown() override {
@@ -68,6 +83,8 @@ class linuxPlayer : public launch::playerProcess {
   bool logged_;
   std::mutex mu_;
   std::unique_ptr<x11Connection> x_;
+  std::mutex reapMu_;
+  bool reaped_ = false;
 };
 
 // posix_spawn's file actions and attributes, released on every way out.

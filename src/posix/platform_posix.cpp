@@ -49,6 +49,26 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
   return data;
 }
 
+std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                        std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data(maxBytes, '\0');
+  std::size_t got = 0;
+  bool ok = true;
+  while (got < maxBytes) {
+    ssize_t n = ::pread(fd, data.data() + got, maxBytes - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  data.resize(got);
+  return data;
+}
+
 bool makeDirs(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);

@@ -44,6 +44,8 @@ class windowsPlayer : public launch::playerProcess {
     return code;
   }
 
+  void terminate() override { TerminateProcess(process_.get(), 1); }
+
   // The finder leaves out the helper window the player shows long before the
   // game window.
   bool windowShown() override { return !gameWindows(pid_).empty(); }

@@ -57,6 +57,28 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
   return data;
 }
 
+std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                        std::size_t maxBytes) {
+  kernelHandle f(CreateFileW(win::widen(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return std::nullopt;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN)) return std::nullopt;
+  std::string data(maxBytes, '\0');
+  std::size_t got = 0;
+  while (got < maxBytes) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBytes - got, 1u << 20));
+    if (!ReadFile(f.get(), data.data() + got, want, &n, nullptr)) return std::nullopt;
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  return data;
+}
+
 namespace {
 bool isDirectory(const std::wstring& path) {
   DWORD attrs = GetFileAttributesW(path.c_str());

@@ -14,6 +14,7 @@
 #include "fake_view.h"
 #include "platform.h"
 #include "test_env.h"
+#include "wait_for.h"
 
 using namespace launch;
 
@@ -168,33 +169,6 @@ TEST(RuffleArgs, TokenEscapedAsOnePathSegment) {
   }
 }
 
-// ---- tail ----
-
-TEST(Tail, LastLinesTrimmed) {
-  struct row {
-    std::string text, want;
-  } rows[] = {
-      {"", ""},
-      {" \n\t\n", ""},
-      {"one", "one"},
-      {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "8\n9\n10"},
-      {"a\nb\nc\n\n\n  \n", "a\nb\nc"},    // blank lines at the end go first
-      {"a\r\nb\r\nc\r\n", "a\r\nb\r\nc"},  // a carriage return stays with its line
-      {"x\n\ny\n", "x\n\ny"},
-      {"a\nb\nc\n   d  \n", "b\nc\n   d"},
-      {"a\nb\n\u00a0\u3000\n", "a\nb"},  // Unicode white space is trimmed too
-  };
-  for (const row& r : rows) EXPECT_EQ(launch::tailText(r.text, 3), r.want) << r.text;
-}
-
-TEST(Tail, ReadsTheFileAndGivesNothingWhenItCannot) {
-  tempDir dir;
-  writeAll(dir.path() / "ruffle.log", "l1\nl2\nl3\nl4\n");
-  EXPECT_EQ(launch::tail((dir.path() / "ruffle.log").string(), 3), "l2\nl3\nl4");
-  EXPECT_EQ(launch::tail((dir.path() / "missing.log").string(), 3), "");
-  EXPECT_EQ(launch::tail(dir.str(), 3), "");
-}
-
 // ---- start and watch ----
 
 // A player that shows its window at a chosen moment and ends when told.
@@ -220,8 +194,13 @@ class fakePlayer : public playerProcess {
   }
 
   bool writesLog() const override { return logged; }
+  void terminate() override {
+    terminated = true;
+    end(137);
+  }
 
   bool logged = true;
+  std::atomic<bool> terminated{false};
   std::optional<clock_::time_point> shownAt;
   size_t slowChecks = 0;
   std::chrono::milliseconds checkTime{0};
@@ -379,6 +358,94 @@ TEST_F(Launch, ExitWhileWatchingEndsTheWatch) {
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477).");
   EXPECT_GE(player->checks.size(), 2u);
+}
+
+// The player's log line for a movie it could not fetch; it then shows nothing and never ends.
+const std::string kMovie404 =
+    "\x1b[2m2026-12-17T14:41:14.123456Z\x1b[0m \x1b[31mERROR\x1b[0m "
+    "\x1b[2mruffle_desktop::player\x1b[0m\x1b[2m:\x1b[0m Async error: HTTP Status is not OK: Got "
+    "404 Not Found status: 404 redirected: false length: 0\n";
+const std::string kNotLoaded404 =
+    "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết nối "
+    "mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.";
+
+TEST_F(Launch, MovieThatFailsToLoadEndsThePlayerWithAMessage) {
+  std::thread writer([&] {
+    std::this_thread::sleep_for(120ms);
+    writeAll(log(), " INFO ruffle_desktop: loading\n" + kMovie404);
+  });
+  auto start = clock_::now();
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 5000ms});
+  writer.join();
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError(kNotLoaded404));
+  EXPECT_TRUE(player->terminated);
+  EXPECT_LT(clock_::now() - start, 1000ms);
+}
+
+TEST_F(Launch, FailureLinesAreNotReadWhenTheLogIsNotThisPlayers) {
+  writeAll(log(), kMovie404);
+  player->logged = false;
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 300ms});
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(player->terminated);
+}
+
+TEST_F(Launch, SlowMovieIsFollowedPastTheDeadlineNotCutShort) {
+  watchTiming t{50ms, 300ms, 50ms};
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", t);
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(player->terminated);  // still loading: left running
+  writeAll(log(), kMovie404);        // the download fails later on
+  EXPECT_TRUE(waitFor([&] { return player->terminated.load(); }, 2s));
+}
+
+TEST_F(Launch, WindowShownAfterTheDeadlineStopsTheFollower) {
+  player->shownAt = clock_::now() + 400ms;
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", {50ms, 200ms, 50ms});
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  std::this_thread::sleep_for(500ms);
+  auto checks = player->checks.size();
+  writeAll(log(), kMovie404);  // a game under way may log such lines for its own loads
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(player->checks.size(), checks);
+  EXPECT_FALSE(player->terminated);
+}
+
+TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
+  launch::startedPlayers earlier;
+  auto unseen = std::make_shared<fakePlayer>();
+  auto shown = std::make_shared<fakePlayer>();
+  shown->shownAt = clock_::now();
+  auto ended = std::make_shared<fakePlayer>();
+  std::vector<std::shared_ptr<fakePlayer>> next{shown, unseen, ended, player};
+  std::vector<std::string> order;
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    order.push_back(std::string("start; unseen ") + (unseen->terminated ? "ended" : "running"));
+    auto p = next.front();
+    next.erase(next.begin());
+    return outcome<std::shared_ptr<launch::playerProcess>>::ok(p);
+  };
+  watchTiming t{20ms, 100ms, 20ms};
+  auto play = [&] { return launch::launchGame(ops, earlier, sampleSession(), false, "best", t); };
+  EXPECT_EQ(play().value, true);
+  EXPECT_EQ(play().value, false);
+  ended->end(0);
+  EXPECT_TRUE(play().err);
+  EXPECT_EQ(play().value, false);
+  // The unseen player was ended before the next start, not after it; the game on screen and the
+  // player that had already ended were left alone.
+  EXPECT_EQ(order, (std::vector<std::string>{"start; unseen running", "start; unseen running",
+                                             "start; unseen ended", "start; unseen ended"}));
+  EXPECT_TRUE(unseen->terminated);
+  EXPECT_FALSE(shown->terminated);
+  EXPECT_FALSE(ended->terminated);
+  for (auto& p : {unseen, shown, ended}) p->end(0);
 }
 
 TEST_F(Launch, MissingPlayerStartsNothing) {

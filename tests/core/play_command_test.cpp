@@ -41,6 +41,7 @@ class stillPlayer : public playerProcess {
     return 0;
   }
   bool windowShown() override { return shown_; }
+  void terminate() override { end(); }
   void end() {
     std::lock_guard lock(mu_);
     ended_ = true;
