@@ -494,6 +494,29 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
   }
 }
 
+// A player not seen by the deadline is followed on a thread of its own while the next Play ends
+// it and its waiting thread reports the end.
+TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
+  tempDir dir;
+  launch::startedPlayers earlier;
+  std::vector<std::shared_ptr<fakePlayer>> players;
+  launch::launchOps ops;
+  ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+  ops.gameWindow = [] { return launch::gameWindowSize{}; };
+  ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    players.push_back(std::make_shared<fakePlayer>());
+    return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
+  };
+  ops.startHelper = [](playerProcess&) {};
+  for (int round = 0; round < 20; ++round) {
+    auto r = launch::launchGame(ops, earlier, sampleSession(), false, "best", {1ms, 3ms, 1ms});
+    ASSERT_EQ(r.value, false);
+  }
+  for (std::size_t k = 0; k + 1 < players.size(); ++k) EXPECT_TRUE(players[k]->terminated) << k;
+  players.back()->end(0);
+}
+
 // ---- close timer ----
 
 TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
