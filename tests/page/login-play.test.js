@@ -8,6 +8,8 @@ after(close);
 
 const SERVER = '10.0.0.5:8080';
 const el = (page, id, prop) => page.evaluate(([i, p]) => document.getElementById(i)[p], [id, prop]);
+// A busy button is marked, not disabled, so that it keeps the focus.
+const busy = async (page, id) => (await page.getAttribute('#' + id, 'aria-disabled')) === 'true';
 const invalid = (page) => page.evaluate(() => ['srv', 'usr', 'pwd'].filter((i) => document.getElementById(i).classList.contains('invalid')));
 
 test('login checks before anything is sent', async () => {
@@ -42,13 +44,16 @@ test('login checks before anything is sent', async () => {
   assert.deepEqual(call.params, { server: ' 10.0.0.5 ', username: ' minh ', password: '   ', remember: true });
   assert.equal(await el(page, 'msgLogin', 'textContent'), '');
   assert.deepEqual(await invalid(page), []);
-  assert.equal(await el(page, 'btnLogin', 'disabled'), true);
+  assert.equal(await busy(page, 'btnLogin'), true);
   assert.equal(await el(page, 'btnLogin', 'textContent'), 'Đang đăng nhập…');
   await page.press('#pwd', 'Enter');
   await page.evaluate(() => document.getElementById('vLogin').requestSubmit());
+  await page.click('#btnLogin', { force: true });
   assert.equal((await host.calls('login')).length, 1, 'one login at a time');
+  assert.equal(await host.focused(), 'btnLogin', 'the busy button keeps the focus');
   await host.reply(call.n, { error: 'Máy chủ không phản hồi.' });
-  assert.equal(await el(page, 'btnLogin', 'disabled'), false);
+  assert.equal(await busy(page, 'btnLogin'), false);
+  assert.equal(await host.focused(), 'btnLogin');
   assert.equal(await el(page, 'btnLogin', 'textContent'), 'Đăng nhập');
   await host.close();
 });
@@ -58,7 +63,7 @@ test('login replies: password errors clear the password, success opens the play 
   const { page } = host;
   for (const c of [
     { error: 'Sai tài khoản hoặc mật khẩu.', pwd: '', focus: 'pwd' },
-    { error: 'Tài khoản bị khóa.', pwd: 'secret', focus: null },
+    { error: 'Tài khoản bị khóa.', pwd: 'secret', focus: 'btnLogin' },
   ]) {
     await page.fill('#pwd', 'secret');
     await page.click('#btnLogin');
@@ -66,8 +71,7 @@ test('login replies: password errors clear the password, success opens the play 
     await host.reply(call.n, { error: c.error });
     assert.equal(await el(page, 'msgLogin', 'textContent'), c.error);
     assert.equal(await el(page, 'pwd', 'value'), c.pwd, c.error);
-    if (c.focus) assert.equal(await host.focused(), c.focus, c.error);
-    else assert.notEqual(await host.focused(), 'pwd', c.error);
+    assert.equal(await host.focused(), c.focus, c.error);
     assert.equal(await page.isVisible('#vLogin'), true);
   }
 
@@ -96,13 +100,13 @@ test('login replies: password errors clear the password, success opens the play 
 });
 
 test('play replies', async () => {
-  const busy = 'Đang mở game…';
+  const working = 'Đang mở game…';
   const cases = [
-    { name: 'error', r: { error: 'Không tìm thấy ruffle.exe.\nHãy cài lại launcher.' }, view: 'vPlay', box: 'msgPlay', text: 'Không tìm thấy ruffle.exe.\nHãy cài lại launcher.', cls: 'msg', disabled: false },
-    { name: 'shown', r: { ok: true, shown: true, closing: false }, view: 'vPlay', box: 'msgPlay', text: 'Đã mở cửa sổ game. Có thể đóng launcher hoặc bấm CHƠI NGAY lần nữa để mở thêm cửa sổ.', cls: 'msg ok', disabled: false },
-    { name: 'not shown', r: { ok: true, shown: false, closing: false }, view: 'vPlay', box: 'msgPlay', text: 'Game đang khởi động nhưng chưa thấy cửa sổ game. Nếu game không hiện, hãy bấm CHƠI NGAY lần nữa.', cls: 'msg ok', disabled: false },
-    { name: 'closing', r: { ok: true, shown: true, closing: true }, view: 'vPlay', box: 'msgPlay', text: 'Đã vào game. Launcher sẽ tự đóng…', cls: 'msg ok', disabled: true },
-    { name: 'relogin', r: { relogin: true, error: 'Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.' }, view: 'vLogin', box: 'msgLogin', text: 'Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.', cls: 'msg', disabled: false, focus: 'pwd' },
+    { name: 'error', r: { error: 'Không tìm thấy ruffle.exe.\nHãy cài lại launcher.' }, view: 'vPlay', box: 'msgPlay', text: 'Không tìm thấy ruffle.exe.\nHãy cài lại launcher.', cls: 'msg', disabled: false, role: 'alert', focus: 'btnPlay' },
+    { name: 'shown', r: { ok: true, shown: true, closing: false }, view: 'vPlay', box: 'msgPlay', text: 'Đã mở cửa sổ game. Có thể đóng launcher hoặc bấm CHƠI NGAY lần nữa để mở thêm cửa sổ.', cls: 'msg ok', disabled: false, role: 'status', focus: 'btnPlay' },
+    { name: 'not shown', r: { ok: true, shown: false, closing: false }, view: 'vPlay', box: 'msgPlay', text: 'Game đang khởi động nhưng chưa thấy cửa sổ game. Nếu game không hiện, hãy bấm CHƠI NGAY lần nữa.', cls: 'msg ok', disabled: false, role: 'status', focus: 'btnPlay' },
+    { name: 'closing', r: { ok: true, shown: true, closing: true }, view: 'vPlay', box: 'msgPlay', text: 'Đã vào game. Launcher sẽ tự đóng…', cls: 'msg ok', disabled: true, role: 'status', focus: 'btnPlay' },
+    { name: 'relogin', r: { relogin: true, error: 'Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.' }, view: 'vLogin', box: 'msgLogin', text: 'Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.', cls: 'msg', disabled: false, role: 'alert', focus: 'pwd' },
   ];
   for (const c of cases) {
     const host = await openPage({ init: { server: SERVER, username: 'minh' } });
@@ -111,16 +115,19 @@ test('play replies', async () => {
     await page.click('#btnPlay');
     const call = await host.waitCall('play');
     assert.deepEqual(call.params, { fullscreen: false, quality: 'best', display: 'sharp', closeOnPlay: true });
-    assert.equal(await el(page, 'btnPlay', 'disabled'), true);
-    assert.equal(await el(page, 'msgPlay', 'textContent'), busy);
+    assert.equal(await busy(page, 'btnPlay'), true);
+    assert.equal(await host.focused(), 'btnPlay', 'the busy button keeps the focus');
+    assert.equal(await el(page, 'msgPlay', 'textContent'), working);
     assert.equal(await el(page, 'msgPlay', 'className'), 'msg ok');
+    assert.equal(await page.getAttribute('#msgPlay', 'role'), 'status', 'progress is read out politely');
     await host.reply(call.n, c.r);
     assert.equal(await page.isVisible('#' + c.view), true, c.name);
     assert.equal(await el(page, c.box, 'textContent'), c.text, c.name);
     assert.equal(await el(page, c.box, 'className'), c.cls, c.name);
-    assert.equal(await el(page, 'btnPlay', 'disabled'), c.disabled, c.name);
+    assert.equal(await page.getAttribute('#' + c.box, 'role'), c.role, c.name);
+    assert.equal(await busy(page, 'btnPlay'), c.disabled, c.name);
+    assert.equal(await host.focused(), c.focus, c.name);
     if (c.name === 'error') assert.match(await el(page, 'msgPlay', 'innerText'), /ruffle\.exe\.\nHãy/, 'line break shown');
-    if (c.focus) assert.equal(await host.focused(), c.focus, c.name);
     if (c.name === 'closing') {
       await page.keyboard.press('Enter');
       await page.click('#btnPlay', { force: true });
@@ -184,7 +191,7 @@ test('links send their target and the current server; errors go to the current v
   await host.close();
 });
 
-test('preferences are sent on each change; Enter plays unless the list has the focus', async () => {
+test('preferences are sent on each change; Enter plays except on a button, a link or the list', async () => {
   const host = await openPage({ init: { server: SERVER, username: 'minh', quality: 'best' } });
   const { page } = host;
   await logIn(host);
@@ -197,20 +204,37 @@ test('preferences are sent on each change; Enter plays unless the list has the f
     { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: false },
   ]);
 
-  await page.focus('#q');
-  await page.keyboard.press('Enter');
-  assert.equal((await host.calls('play')).length, 0, 'Enter on the quality list');
-  await page.focus('#fs');
-  await page.keyboard.press('Enter');
-  const call = await host.waitCall('play');
-  assert.deepEqual(call.params, { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: false });
-  assert.equal(await el(page, 'fs', 'checked'), true, "the key's own action is suppressed");
-  await page.keyboard.press('Enter');
-  assert.equal((await host.calls('play')).length, 1, 'a disabled play button ignores Enter');
-  await host.reply(call.n, { ok: true, shown: true, closing: false });
-  await page.focus('#btnOut');
-  await page.keyboard.press('Enter');
-  assert.equal((await host.calls('play')).length, 2, 'Enter anywhere else plays');
-  assert.equal((await host.calls('logout')).length, 0);
+  // Enter on a button or link does its own action; on a box it plays; on the list nothing.
+  const cases = [
+    { focus: '#q', play: 0 },
+    { focus: '#fs', play: 1 },
+    { focus: '#cl', play: 1 },
+    { focus: '#btnPlay', play: 1 },
+    { focus: '#vPlay [data-open="account"]', open: 'account' },
+    { focus: '#vPlay [data-open="password"]', open: 'password' },
+    { focus: '#vPlay [data-open="home"]', open: 'home' },
+    { focus: '#btnOut', logout: 1 },
+  ];
+  let plays = 0;
+  let opens = 0;
+  for (const c of cases) {
+    const what = c.focus;
+    await page.focus(what);
+    await page.keyboard.press('Enter');
+    if (c.play) {
+      const call = await host.waitCall('play', ++plays);
+      assert.deepEqual(call.params, { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: false }, what);
+      await page.keyboard.press('Enter');
+      assert.equal((await host.calls('play')).length, plays, `${what}: a busy play button ignores Enter`);
+      await host.reply(call.n, { ok: true, shown: true, closing: false });
+    }
+    if (c.open) assert.deepEqual((await host.waitCall('open', ++opens)).params, { what: c.open, server: SERVER }, what);
+    if (c.logout) await host.waitCall('logout');
+    assert.equal((await host.calls('play')).length, plays, what);
+    assert.equal((await host.calls('open')).length, opens, what);
+    assert.equal((await host.calls('logout')).length, c.logout || 0, what);
+  }
+  assert.deepEqual([await el(page, 'fs', 'checked'), await el(page, 'cl', 'checked')], [true, false],
+    "Enter on a box does not tick it");
   await host.close();
 });

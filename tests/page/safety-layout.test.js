@@ -168,10 +168,10 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
     ['body', 'background-position', '0px 0px, 0px 0px, 0px 0px, -250px 120px'],
     ['body', 'background-size', '100% 100%, 100% 100%, 100% 100%, auto 100%'],
     ['#brand', 'mix-blend-mode', 'lighten'],
-    ['#panel', 'background-color', 'rgb(35, 31, 38)'], ['#title', 'background-color', 'rgb(172, 89, 0)'],
+    ['#panel', 'background-color', 'rgb(35, 31, 38)'], ['#title', 'background-color', 'rgb(132, 68, 0)'],
     ['#title', 'color', 'rgb(234, 207, 114)'], ['#title', 'font-size', '18px'], ['#title', 'text-transform', 'uppercase'],
     ['label[for=usr]', 'color', 'rgb(234, 207, 114)'],
-    ['#usr', 'color', 'rgb(255, 236, 170)'], ['#usr', 'background-color', 'rgb(99, 89, 107)'], ['#usr', 'border-top-color', 'rgb(0, 0, 0)'],
+    ['#usr', 'color', 'rgb(255, 236, 170)'], ['#usr', 'background-color', 'rgb(99, 89, 107)'], ['#usr', 'border-top-color', 'rgb(133, 122, 144)'],
     ['#btnLogin', 'color', 'rgb(58, 35, 0)'], ['#btnLogin', 'text-transform', 'uppercase'],
     ['#btnLogin', 'background-image', 'linear-gradient(rgb(255, 228, 92), rgb(255, 196, 0))'],
     ['[data-open]', 'color', 'rgb(207, 165, 92)'], ['#srvDot', 'background-color', 'rgb(78, 255, 0)'],
@@ -191,7 +191,7 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
 
   // The focused field shows the yellow ring; an invalid one the red border.
   await page.focus('#usr');
-  assert.match(await css('#usr', 'box-shadow'), /rgb\(255, 222, 0\)/);
+  assert.equal(await css('#usr', 'outline'), 'rgb(255, 222, 0) solid 2px');
   await page.fill('#usr', '');
   await page.click('#btnLogin');
   assert.equal(await css('#usr', 'border-top-color'), 'rgb(208, 48, 27)');
@@ -208,7 +208,7 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
   assert.deepEqual([shine[1] - btn[1], shine[3]], [8, 117], 'shine 7 px below the frame');
   assert.equal(await page.getAttribute('#btnPlay', 'aria-label'), 'Chơi ngay');
   assert.deepEqual([await css('.welcome', 'background-color'), await css('.welcome', 'color'), await css('#who', 'color')],
-    ['rgb(231, 218, 180)', 'rgb(91, 61, 33)', 'rgb(41, 107, 157)']);
+    ['rgb(231, 218, 180)', 'rgb(91, 61, 33)', 'rgb(31, 86, 128)']);
   assert.equal(await css('#btnOut', 'background-color'), 'rgb(122, 43, 29)');
   await page.hover('#btnPlay');
   await page.waitForTimeout(250);
@@ -236,7 +236,7 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
   await noScroll('error state');
   await page.screenshot({ path: path.join(shots, 'error.png') });
 
-  // A disabled play button is greyed and darkened, not faded.
+  // A busy play button is greyed and darkened, not faded.
   await page.click('#btnPlay');
   assert.deepEqual([await css('#btnPlay', 'opacity'), await css('#btnPlay', 'filter'), await css('#btnPlay', 'cursor')],
     ['1', 'grayscale(0.5) brightness(0.7)', 'wait']);
