@@ -185,8 +185,9 @@ for f in $files; do [ ! -e "$dir/$f" ] || fail "$f left after the uninstall"; do
 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is left"
 [ -f "$appdata/$product/config.json" ] || fail "the uninstall removed the settings without the box"
 
-# /D= elsewhere, a folder name with a space; then removal with the settings box.
-dir="$profile/Trò chơi/$product"
+# /D= elsewhere, a folder name with Vietnamese letters; then removal with the settings box.
+# No space in it: Wine quotes an argument that has one, and /D= must come unquoted.
+dir="$profile/Trò-chơi/$product"
 win "$(winepath -w "$setup")" /S "/D=$(winepath -w "$dir")" || fail "the setup with /D= failed"
 [ -f "$dir/$product.exe" ] || fail "/D= not honoured: nothing in $dir"
 [ ! -e "$programs/$product/$product.exe" ] || fail "/D= still installed into the default folder"
