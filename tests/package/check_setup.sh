@@ -3,19 +3,21 @@
 # The players' setup that scripts/dist-windows.sh builds (packaging/windows/setup.nsi), built in a
 # copy of the tree under WORK from the Windows build in BUILD, with PLAYER as ruffle.exe, and run
 # under Wine in one prefix (WORK/wine) with the stand-in WebView2 runtime RUNTIME registered:
-# 1. Two builds give the same bytes; the shortcut's identity is the taskbar identity of product.h.
-# 2. A silent install goes to the user's programs folder: the files, the Start menu shortcut (no
+# 1. Two builds give the same bytes; the shortcut's identity is the taskbar identity of product.h;
+#    an unsigned build is unsigned.
+# 2. SIGN_CERT and SIGN_KEY (a throw-away certificate made here) sign the launcher in the zip and
+#    the setup, each checked with osslsigncode verify; a signed build is reproducible too. Under
+#    Wine, the signed setup installs a signed launcher and uninstaller.
+# 3. A silent install goes to the user's programs folder: the files, the Start menu shortcut (no
 #    desktop one), the uninstall entry; the installed launcher starts and reaches its page.
-# 3. An upgrade while that launcher runs stops and changes nothing; once it is closed, the upgrade
+# 4. An upgrade while that launcher runs stops and changes nothing; once it is closed, the upgrade
 #    replaces the files in place and keeps the player's own file and settings.
-# 4. The shortcut's System.AppUserModel.ID is set and committed. Wine's shell link property store
+# 5. The shortcut's System.AppUserModel.ID is set and committed. Wine's shell link property store
 #    only traces those calls (Wine 8, dlls/shell32/shelllink.c: propertystore_SetValue and
 #    propertystore_Commit are FIXME stubs that answer S_OK), so the trace is what is checked here;
 #    reading the identity back from the .lnk needs a real Windows.
-# 5. A silent uninstall removes what was installed and keeps the settings and the player's file;
+# 6. A silent uninstall removes what was installed and keeps the settings and the player's file;
 #    with /REMOVESETTINGS the settings go too. /D= installs elsewhere.
-# 6. SIGN_CERT and SIGN_KEY (a throw-away certificate made here) sign the launcher, the setup and
-#    the uninstaller, each checked with osslsigncode verify; the signed setup is reproducible too.
 set -uo pipefail
 src=$1 build=$2 player=$3 runtime=$4 work=$5
 failures=0
@@ -43,7 +45,7 @@ dist() {
     scripts/dist-windows.sh >"$work/dist.log" 2>&1) || fail "dist-windows.sh failed: $(cat "$work/dist.log")"
 }
 
-# 6. A throw-away code signing certificate; the signed setup is kept for a run under Wine.
+# 2. A throw-away code signing certificate; the signed setup is kept for a run under Wine.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quellmar test signer" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/sign-key.pem" -out "$work/sign-cert.pem" \
   >/dev/null 2>&1 || fail "openssl could not make a test certificate"
@@ -82,7 +84,6 @@ cmp -s "$setup" "$work/first-setup.exe" || fail "a second build gave other bytes
 echo "Quellmar-Setup.exe: $(wc -c <"$setup") bytes"
 osslsigncode verify -in "$setup" >/dev/null 2>&1 && fail "the setup is signed without SIGN_CERT"
 
-
 # Wine: one prefix for every step below, made by tools/wine/run.sh. The setup's trace is needed,
 # so the programs run with the prefix's settings but their own WINEDEBUG.
 wine_dir=$work/wine
@@ -114,7 +115,7 @@ uninstall() {
 files="HUONG-DAN.txt Quellmar.exe Uninstall.exe WebView2Loader-LICENSE.txt WebView2Loader.dll ruffle.exe server.txt"
 same() { cmp -s "$1/$2" "$work/tree/build/dist/Quellmar/$2" || fail "$2 in $1 differs from the package's"; }
 
-# 2. Silent install of the older build into the default folder.
+# 3. Silent install of the older build into the default folder.
 dir=$programs/$product
 win "$(winepath -w "$work/older-setup.exe")" /S || fail "the older setup failed: $(cat "$work/out")"
 for f in $files; do [ -f "$dir/$f" ] || fail "$f not installed in $dir"; done
@@ -133,15 +134,15 @@ for _ in $(seq 1 150); do grep -q '^document' "$dir/standin-log.txt" 2>/dev/null
 grep -q '^document' "$dir/standin-log.txt" 2>/dev/null ||
   fail "the installed launcher did not reach its page: $(cat "$dir/standin-log.txt" 2>/dev/null)"
 
-# 3. Upgrade while it runs: a silent setup cannot ask the player to close it, so it stops.
+# 4. Upgrade while it runs: a silent setup cannot ask the player to close it, so it stops.
 win "$(winepath -w "$setup")" /S
 rc=$?
 [ "$rc" -eq 2 ] || fail "the upgrade with the launcher running ended with $rc, not 2"
 kill -0 "$launcher" 2>/dev/null || fail "the upgrade ended the running launcher"
 [ "$(value DisplayVersion)" = "0.9.1" ] || fail "the stopped upgrade changed the version"
 grep -q '^# older' "$dir/server.txt" || fail "the stopped upgrade replaced server.txt"
-# The player closes the launcher; the upgrade then goes through, and its shortcut's identity is
-# set and committed (the trace of Wine's stub).
+# 5. The player closes the launcher; the upgrade then goes through, and its shortcut's identity
+# is set and committed (the trace of Wine's stub).
 kill "$launcher"
 wait "$launcher" 2>/dev/null
 WINEDEBUG=-all,fixme+shell win "$(winepath -w "$setup")" /S ||
@@ -176,7 +177,7 @@ timeout 60 wine "$(winepath -w "$dir/$product.exe")" </dev/null >"$work/launcher
 grep -q '^document' "$dir/standin-log.txt" 2>/dev/null || fail "the upgraded launcher did not reach its page"
 rm -f "$dir/standin-log.txt" "$dir/standin-script.txt"
 
-# 5. Silent uninstall: the installed files, shortcuts and entry go; the player's file, and so the
+# 6. Silent uninstall: the installed files, shortcuts and entry go; the player's file, and so the
 #    folder, and the settings stay.
 uninstall "$dir"
 for f in $files; do [ ! -e "$dir/$f" ] || fail "$f left after the uninstall"; done
