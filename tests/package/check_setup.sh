@@ -95,7 +95,8 @@ export WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home WINEARCH=win64
 export DISPLAY=":$(tr -d '[:space:]' <"$wine_dir/display")"
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
 export WINEDEBUG=-all
-win() { wine "$@" </dev/null >"$work/out" 2>&1; }
+# win PROGRAM ARGS: runs a program, its output in $work/out; a program that hangs fails.
+win() { timeout 120 wine "$@" </dev/null >"$work/out" 2>&1; }
 unix() { winepath -u "$1" 2>/dev/null; }
 profile=$(unix "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')")
 appdata=$profile/AppData/Roaming
@@ -104,13 +105,21 @@ menu_lnk="$appdata/Microsoft/Windows/Start Menu/Programs/$product.lnk"
 desktop_lnk=$profile/Desktop/$product.lnk
 key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
-# uninstall DIR ARGS: the uninstaller runs from a copy in the temporary folder; wait for its end.
+# uninstall DIR ARGS: the uninstaller runs from a copy of itself in the temporary folder, which
+# nothing waits for; wait for its last steps: the uninstall entry, and with the box the settings.
 uninstall() {
   local dir=$1
   shift
   win "$(winepath -w "$dir/Uninstall.exe")" /S "$@"
-  for _ in $(seq 1 100); do [ -e "$dir/Uninstall.exe" ] || break; sleep 0.2; done
-  wineserver -w 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    if [ ! -e "$dir/Uninstall.exe" ] && ! wine reg query "$key" >/dev/null 2>&1; then
+      case " $* " in
+        *" /REMOVESETTINGS "*) [ -e "$appdata/$product" ] || break ;;
+        *) break ;;
+      esac
+    fi
+    sleep 0.2
+  done
 }
 files="HUONG-DAN.txt Quellmar.exe Uninstall.exe WebView2Loader-LICENSE.txt WebView2Loader.dll ruffle.exe server.txt"
 same() { cmp -s "$1/$2" "$work/tree/build/dist/Quellmar/$2" || fail "$2 in $1 differs from the package's"; }
@@ -192,7 +201,11 @@ dir="$profile/Trò-chơi/$product"
 win "$(winepath -w "$setup")" /S "/D=$(winepath -w "$dir")" || fail "the setup with /D= failed"
 [ -f "$dir/$product.exe" ] || fail "/D= not honoured: nothing in $dir"
 [ ! -e "$programs/$product/$product.exe" ] || fail "/D= still installed into the default folder"
-[ "$(value InstallLocation)" = "$(winepath -w "$dir")" ] || fail "InstallLocation $(value InstallLocation)"
+# A later setup without /D= upgrades that folder, not the default one.
+rm "$dir/server.txt"
+win "$(winepath -w "$setup")" /S || fail "the upgrade of the /D= folder failed"
+[ -f "$dir/server.txt" ] || fail "the upgrade did not go to the folder of the earlier install"
+[ ! -e "$programs/$product/$product.exe" ] || fail "the upgrade went to the default folder"
 uninstall "$dir" /REMOVESETTINGS
 [ ! -e "$dir" ] || fail "the install folder is left: $(ls -A "$dir")"
 [ ! -e "$appdata/$product" ] || fail "the settings are left although the box was ticked"
