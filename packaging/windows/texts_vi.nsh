@@ -12,4 +12,4 @@ LangString QlmStopped ${LANG_VIETNAMESE} "Đã dừng vì ${PRODUCT} vẫn đang
 LangString QlmUnSectionProgram ${LANG_VIETNAMESE} "${PRODUCT} (bắt buộc)"
 LangString QlmUnSectionSettings ${LANG_VIETNAMESE} "Xóa cả cài đặt và nhật ký trò chơi"
 LangString QlmUnDescProgram ${LANG_VIETNAMESE} "Gỡ launcher, trình chơi và các lối tắt. Tệp bạn tự thêm vào thư mục vẫn được giữ."
-LangString QlmUnDescSettings ${LANG_VIETNAMESE} "Xóa thư mục %APPDATA%\${PRODUCT} (tài khoản đã nhớ, lựa chọn chơi, ruffle.log). Không chọn thì giữ lại để lần cài sau dùng tiếp."
+LangString QlmUnDescSettings ${LANG_VIETNAMESE} "Xóa thư mục %APPDATA%\${PRODUCT} (tài khoản đã nhớ, lựa chọn chơi, ruffle.log) và dữ liệu trình duyệt của launcher. Không chọn thì giữ lại để lần cài sau dùng tiếp."
