@@ -10,8 +10,8 @@
 #    Wine, the signed setup installs a signed launcher and uninstaller.
 # 3. A silent install goes to the user's programs folder: the files, the Start menu shortcut (no
 #    desktop one), the uninstall entry; the installed launcher starts and reaches its page.
-# 4. An upgrade while that launcher runs stops and changes nothing; once it is closed, the upgrade
-#    replaces the files in place and keeps the player's own file and settings.
+# 4. An upgrade or an uninstall while that launcher runs stops and changes nothing; once it is
+#    closed, the upgrade replaces the files in place and keeps the player's own file and settings.
 # 5. The shortcut's System.AppUserModel.ID is set and committed. Wine's shell link property store
 #    only traces those calls (Wine 8, dlls/shell32/shelllink.c: propertystore_SetValue and
 #    propertystore_Commit are FIXME stubs that answer S_OK), so the trace is what is checked here;
@@ -150,6 +150,12 @@ rc=$?
 kill -0 "$launcher" 2>/dev/null || fail "the upgrade ended the running launcher"
 [ "$(value DisplayVersion)" = "0.9.1" ] || fail "the stopped upgrade changed the version"
 grep -q '^# older' "$dir/server.txt" || fail "the stopped upgrade replaced server.txt"
+# So does the uninstaller, run in place (_?=) so that it is waited for.
+win "$(winepath -w "$dir/Uninstall.exe")" /S "_?=$(winepath -w "$dir")"
+rc=$?
+[ "$rc" -eq 2 ] || fail "the uninstall with the launcher running ended with $rc, not 2"
+[ -f "$dir/$product.exe" ] && [ -f "$menu_lnk" ] || fail "the stopped uninstall removed files"
+kill -0 "$launcher" 2>/dev/null || fail "the uninstall ended the running launcher"
 # 5. The player closes the launcher; the upgrade then goes through, and its shortcut's identity
 # is set and committed (the trace of Wine's stub).
 kill "$launcher"
