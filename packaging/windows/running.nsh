@@ -1,7 +1,7 @@
 ; Finds the launcher, its branding helper (the same Quellmar.exe) and the game player started from
-; the install folder, and asks the player to close them: their files cannot be replaced or removed
-; while they run, and a game in progress is never ended by the setup. A silent run cannot ask and
-; stops with exit code 2.
+; the install folder, and asks the player to close them: Windows refuses to replace or remove a
+; running program's file (Wine allows it, which would leave a mixed install), and a game in
+; progress is never ended by the setup. A silent run cannot ask and stops with exit code 2.
 
 !include LogicLib.nsh
 
@@ -9,7 +9,7 @@
 ; Room for 4096 process ids.
 !define QLM_PROCESS_LIST_BYTES 16384
 
-; RunningFromInstDir: $0 = the number of processes whose program is one of the folder's.
+; QlmRunningFromInstDir: $0 = the number of processes whose program is one of the folder's.
 !macro QlmRunningFromInstDir un
 Function ${un}QlmRunningFromInstDir
   Push $1
