@@ -1,6 +1,6 @@
-# Quick start: `make dist` builds the launcher package, `make test` runs every test.
-# `make dist RUFFLE_EXE=/path/to/ruffle.exe RUFFLE_LINUX=/path/to/ruffle` puts the player into
-# the packages. `make run` opens the Linux launcher on this desktop against the development game
+# Quick start: `make dist` builds the launcher packages and the Windows setup, `make test` runs
+# every test. `make dist RUFFLE_EXE=/path/to/ruffle.exe RUFFLE_LINUX=/path/to/ruffle` puts the
+# player into the packages; `SIGN_CERT=cert.pem SIGN_KEY=key.pem` signs the Windows programs. `make run` opens the Linux launcher on this desktop against the development game
 # server (RUFFLE_LINUX=/path/to/ruffle for the real player). `make test-<preset>` runs one preset's
 # tests; `linux` is the Linux launcher with its tests under Xvfb servers of their own.
 SHELL := /bin/bash

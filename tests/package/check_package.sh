@@ -36,8 +36,14 @@ echo "$(basename "$exe"): $size bytes (limit $limit)"
 rm -rf "$work"
 mkdir -p "$work/tree/scripts" "$work/tree/assets/package" "$work/tree/build/windows/src/windows" \
   "$work/bin"
-cp "$src/scripts/dist-windows.sh" "$work/tree/scripts/"
+cp "$src/scripts/dist-windows.sh" "$src/scripts/sign-windows.sh" "$work/tree/scripts/"
 cp "$src/assets/package/HUONG-DAN.txt" "$src/assets/package/server.txt" "$work/tree/assets/package/"
+# The setup is built too (check_setup.sh looks at it): its script, and the icon and product.h
+# from the build beside EXE.
+cp -r "$src/packaging" "$work/tree/"
+mkdir -p "$work/tree/build/windows/src/windows/res" "$work/tree/build/windows/generated/include"
+cp "$(dirname "$exe")/res/quellmar.ico" "$work/tree/build/windows/src/windows/res/"
+cp "$(dirname "$exe")/../../generated/include/product.h" "$work/tree/build/windows/generated/include/"
 cp "$exe" "$work/tree/build/windows/src/windows/Quellmar.exe"
 cp "$loader" "$work/tree/build/windows/src/windows/WebView2Loader.dll"
 cp "$license" "$work/tree/build/windows/src/windows/WebView2Loader-LICENSE.txt"
