@@ -88,7 +88,7 @@ HWND gameWindowOf(DWORD pid) {
         GetClassNameW(h, cls, 64);
         DWORD owner = 0;
         GetWindowThreadProcessId(h, &owner);
-        if (owner == c->pid && std::wstring(cls) == L"QlmStandinGame") c->found = h;
+        if (owner == c->pid && std::wstring(cls) == L"Window Class") c->found = h;
         return c->found == nullptr;
       },
       reinterpret_cast<LPARAM>(&c));
