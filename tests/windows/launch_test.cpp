@@ -284,7 +284,7 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
       // nothing on screen.
       {"hidden; sleep 20000", false, 2500ms},
       // The player's own order: hidden, retitled, sized, shown once the movie has loaded.
-      {"ruffle; open; sleep 1500; loaded", true, 1500ms},
+      {"ruffle; open; sleep 1000; loaded", true, 1000ms},
       {"ruffle; open; sleep 20000", false, 2500ms},
   };
   for (const row& r : rows) {
