@@ -126,17 +126,32 @@ void writeLine(DWORD which, const std::wstring& text) {
   WriteFile(h, s.data(), DWORD(s.size()), &done, nullptr);
 }
 
-// Wine answers WM_GETICON from another process with 0, so the icons last given to any window of
-// this thread, the system's message boxes too, are kept where any process can read them.
-LRESULT CALLBACK seeIcons(int code, WPARAM wp, LPARAM lp) {
-  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
-  if (code == HC_ACTION && m->message == WM_SETICON)
-    SetPropW(m->hwnd, m->wParam == ICON_BIG ? L"QlmStandinIconBig" : L"QlmStandinIconSmall",
-             HANDLE(m->lParam));
+// Wine answers WM_GETICON from another process with 0, so the icons last given to a window are
+// kept where any process can read them.
+void keepIcon(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETICON)
+    SetPropW(w, wp == ICON_BIG ? L"QlmStandinIconBig" : L"QlmStandinIconSmall", HANDLE(lp));
+}
+
+// The system's message boxes get the same: each is subclassed as it is made.
+LRESULT CALLBACK boxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  keepIcon(w, msg, wp, lp);
+  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(w, L"QlmStandinProc")), w, msg, wp, lp);
+}
+
+LRESULT CALLBACK onCreate(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    auto w = reinterpret_cast<HWND>(wp);
+    wchar_t cls[16]{};
+    GetClassNameW(w, cls, 16);
+    if (std::wstring(cls) == L"#32770")
+      SetPropW(w, L"QlmStandinProc", HANDLE(SetWindowLongPtrW(w, GWLP_WNDPROC, LONG_PTR(boxProc))));
+  }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
 LRESULT CALLBACK gameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  keepIcon(w, msg, wp, lp);
   if (msg == WM_DESTROY && w == gameWnd) {
     gameWnd = nullptr;
     PostQuitMessage(0);
@@ -492,7 +507,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CreateThread(nullptr, 0, lifeLimit, reinterpret_cast<void*>(life), 0, nullptr);
 
   recordArguments();
-  SetWindowsHookExW(WH_CALLWNDPROC, seeIcons, nullptr, GetCurrentThreadId());
+  SetWindowsHookExW(WH_CBT, onCreate, nullptr, GetCurrentThreadId());
   registerClasses();
   makeHelperWindow();
   runScript(scriptText());
