@@ -179,7 +179,7 @@ void registerClasses() {
 // The real player's windowing library makes this at once, before any game window, with exactly
 // these calls. Made overlapped with no size, it gets the system's minimum window size
 // (SM_CXMIN x SM_CYMIN) and keeps it as a popup: a visible window of the player with an area,
-// which only its extended styles tell apart from a game window.
+// which only its class and its extended styles tell apart from a game window.
 void makeHelperWindow() {
   HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
                            kHelperClass, nullptr, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
