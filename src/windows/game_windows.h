@@ -1,4 +1,4 @@
-// The finder: the windows a player would see as a process's own.
+// The finder: the windows a player would see as a process's own game windows.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +7,12 @@
 
 namespace win {
 
-// The top-level windows of process `pid` that a player would see as the game's own, topmost
-// first; possibly none: visible, without owner, with an area, neither a tool window nor a
-// click-through layered one. Callers on several threads are served one after another.
+// The class of every window the player's windowing library makes for it.
+inline constexpr const wchar_t* kGameWindowClass = L"Window Class";
+
+// The top-level game windows of process `pid`, topmost first; possibly none: of the game window
+// class, visible, without owner, with an area, neither a tool window nor a click-through layered
+// one. Callers on several threads are served one after another.
 std::vector<HWND> gameWindows(DWORD pid);
 
 }  // namespace win

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "child_environment.h"
 #include "config.h"
 #include "game_windows.h"
 #include "paths.h"
@@ -207,9 +208,12 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
         "the player's path or an argument holds a NUL character, which would cut its command "
         "line short"));
   std::wstring dir = widen(paths::parent(paths::style::windows, exe));
+  // The player colours its log with terminal escape codes unless NO_COLOR is set and not empty.
+  std::wstring env = environmentBlock(ownEnvironment(), {{L"NO_COLOR", L"1"}});
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles, flags,
-                      nullptr, dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles,
+                      flags | CREATE_UNICODE_ENVIRONMENT, env.data(),
+                      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
   kernelHandle thread(pi.hThread);
   // The thread, log and NUL handles close here; the player writes through its

@@ -27,9 +27,9 @@ std::wstring quoteArgument(const std::wstring& arg);
 std::optional<std::wstring> commandLine(const std::wstring& program,
                                         const std::vector<std::string>& args);
 
-// Starts the player in its own folder, stdin from NUL and stdout and stderr
-// into the log (truncated; into NUL when it cannot be opened), handing it no
-// handle but those.
+// Starts the player in its own folder with the launcher's environment and
+// NO_COLOR=1, stdin from NUL and stdout and stderr into the log (truncated; into
+// NUL when it cannot be opened), handing it no handle but those.
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
                                                             const std::string& log);

@@ -88,7 +88,7 @@ HWND gameWindowOf(DWORD pid) {
         GetClassNameW(h, cls, 64);
         DWORD owner = 0;
         GetWindowThreadProcessId(h, &owner);
-        if (owner == c->pid && std::wstring(cls) == L"QlmStandinGame") c->found = h;
+        if (owner == c->pid && std::wstring(cls) == L"Window Class") c->found = h;
         return c->found == nullptr;
       },
       reinterpret_cast<LPARAM>(&c));
@@ -139,7 +139,8 @@ struct installation {
     scopedEnv a("APPDATA", narrow(appData.wstring()));
     scopedEnv l("LOCALAPPDATA", narrow((dir.path() / "local").wstring()));
     // Reach the player through the launcher, which passes its environment on.
-    scopedEnv s("QLM_STANDIN_SCRIPT", "window");
+    // The player's own order: made hidden, retitled and sized, shown once its movie has loaded.
+    scopedEnv s("QLM_STANDIN_SCRIPT", "ruffle; open; sleep 500; loaded");
     scopedEnv r("QLM_STANDIN_ARGS", narrow(playerArgs.wstring()));
     scopedEnv m("QLM_STANDIN_MAX_MS", "60000");
     auto started = startProcess(L"\"" + (dir.path() / "Quellmar.exe").wstring() + L"\"",

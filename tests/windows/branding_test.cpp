@@ -34,6 +34,9 @@ using namespace branding;
 using namespace win;
 using clk = std::chrono::steady_clock;
 
+// The class of the helper window the player's windowing library makes for its event loop.
+constexpr const wchar_t* kHelperClass = L"Winit Thread Event Target";
+
 std::wstring winPath(const char* linuxPath) {
   return winePath(linuxPath);
 }
@@ -112,6 +115,13 @@ std::wstring titleOf(HWND w) {
   return buf;
 }
 
+// The visible message box of process `pid`, or none.
+HWND messageBoxOf(DWORD pid) {
+  for (HWND w : windowsOf(pid, L"#32770"))
+    if (IsWindowVisible(w)) return w;
+  return nullptr;
+}
+
 HICON makeIcon(int size, BYTE shade) {
   std::vector<BYTE> andMask(size * size / 8, 0), xorMask(size * size * 4, shade);
   return CreateIcon(nullptr, size, size, 1, 32, andMask.data(), xorMask.data());
@@ -120,9 +130,9 @@ HICON makeIcon(int size, BYTE shade) {
 TEST(GameWindows, ListsTheGameWindowOfThatProcessOnly) {
   standin a(L"window 640 480; dialog");
   standin b(L"window");
-  HWND game = a.window(L"QlmStandinGame"), dialog = a.window(L"QlmStandinDialog");
-  HWND helper = a.window(L"QlmStandinHelper");
-  HWND other = b.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass), dialog = a.window(L"QlmStandinDialog");
+  HWND helper = a.window(kHelperClass);
+  HWND other = b.window(kGameWindowClass);
   ASSERT_TRUE(waitFor([&] { return IsWindowVisible(dialog) && IsWindowVisible(other); }));
   // The player's helper window as the real one is: visible, unowned, with an area.
   EXPECT_TRUE(IsWindowVisible(helper));
@@ -135,39 +145,69 @@ TEST(GameWindows, ListsTheGameWindowOfThatProcessOnly) {
 }
 
 TEST(GameWindows, LeavesOutWindowsNoPlayerSeesAsTheGame) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kGameWindowClass;
+  RegisterClassExW(&wc);
+  const wchar_t* const game = kGameWindowClass;
   struct row {
+    const wchar_t* cls;
     DWORD exStyle;
     bool visible;
     int w, h;
     bool listed;
   } rows[] = {
-      {0, true, 100, 100, true},
-      {WS_EX_LAYERED, true, 100, 100, true},
-      {WS_EX_TRANSPARENT, true, 100, 100, true},
-      {WS_EX_NOACTIVATE, true, 100, 100, true},
-      {WS_EX_LAYERED | WS_EX_TRANSPARENT, true, 100, 100, false},
-      {WS_EX_TOOLWINDOW, true, 100, 100, false},
-      {0, true, 0, 0, false},
-      {0, true, 100, 0, false},
-      {0, true, 0, 100, false},
-      {0, false, 100, 100, false},
+      {game, 0, true, 100, 100, true},
+      {game, WS_EX_LAYERED, true, 100, 100, true},
+      {game, WS_EX_TRANSPARENT, true, 100, 100, true},
+      {game, WS_EX_NOACTIVATE, true, 100, 100, true},
+      {game, WS_EX_LAYERED | WS_EX_TRANSPARENT, true, 100, 100, false},
+      {game, WS_EX_TOOLWINDOW, true, 100, 100, false},
+      {game, 0, true, 0, 0, false},
+      {game, 0, true, 100, 0, false},
+      {game, 0, true, 0, 100, false},
+      {game, 0, false, 100, 100, false},
+      // Windows the player did not make as game windows: a dialog, any other class.
+      {L"#32770", 0, true, 100, 100, false},
+      {L"STATIC", 0, true, 100, 100, false},
   };
   for (const row& c : rows) {
-    HWND w = CreateWindowExW(c.exStyle, L"STATIC", L"", WS_POPUP, 10, 10, c.w, c.h, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(c.exStyle, c.cls, L"Ruffle", WS_POPUP, 10, 10, c.w, c.h, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(w);
     // Not activated: under Wine, destroying the active window waits two seconds for the X server.
     if (c.visible) ShowWindow(w, SW_SHOWNA);
     EXPECT_EQ(contains(gameWindows(GetCurrentProcessId()), w), c.listed)
-        << std::hex << "ex style 0x" << c.exStyle << std::dec << (c.visible ? ", " : ", hidden, ")
-        << c.w << " x " << c.h;
+        << narrow(c.cls) << std::hex << ", ex style 0x" << c.exStyle << std::dec
+        << (c.visible ? ", " : ", hidden, ") << c.w << " x " << c.h;
     DestroyWindow(w);
   }
 }
 
+// The player's own boxes are system message boxes without owner, visible, titled, with an area:
+// its crash box with no game window shown, and its question while the game window is up.
+TEST(GameWindows, NeverListsThePlayersMessageBoxes) {
+  standin crashed(L"ruffle; open; panic");
+  standin asking(L"ruffle; open; loaded; website");
+  HWND game = asking.window(kGameWindowClass);
+  HWND crashBox = nullptr, question = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    crashBox = messageBoxOf(crashed.pid);
+    question = messageBoxOf(asking.pid);
+    return crashBox && question;
+  }));
+  EXPECT_EQ(titleOf(crashBox), L"Ruffle");
+  EXPECT_EQ(GetWindow(crashBox, GW_OWNER), nullptr);
+  EXPECT_EQ(titleOf(question), L"Open website?");
+  EXPECT_TRUE(gameWindows(crashed.pid).empty());
+  EXPECT_EQ(gameWindows(asking.pid), std::vector<HWND>{game});
+}
+
 TEST(GameWindows, HiddenWindowIsListedFromTheFirstCallAfterItIsShown) {
   standin a(L"hidden; sleep 1500; show");
-  HWND game = a.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass);
   std::vector<HWND> found = gameWindows(a.pid);
   ASSERT_FALSE(IsWindowVisible(game)) << "shown too early for this test";
   EXPECT_FALSE(contains(found, game));
@@ -178,7 +218,7 @@ TEST(GameWindows, HiddenWindowIsListedFromTheFirstCallAfterItIsShown) {
 TEST(GameWindows, EndedProcessHasNoWindows) {
   standin live(L"window");
   standin gone(L"exit 0");
-  live.window(L"QlmStandinGame");
+  live.window(kGameWindowClass);
   ASSERT_TRUE(gone.ended(5000));
   EXPECT_FALSE(gameWindows(live.pid).empty());
   EXPECT_TRUE(gameWindows(gone.pid).empty());  // nothing carried over from the call before
@@ -188,7 +228,7 @@ TEST(GameWindows, EndedProcessHasNoWindows) {
 TEST(GameWindowsConcurrency, EachThreadGetsItsOwnCompleteList) {
   standin a(L"window; dialog"), b(L"window 300 200");
   a.window(L"QlmStandinDialog");
-  b.window(L"QlmStandinGame");
+  b.window(kGameWindowClass);
   ASSERT_TRUE(
       waitFor([&] { return gameWindows(a.pid).size() == 1 && gameWindows(b.pid).size() == 1; }));
   auto asSet = [](std::vector<HWND> v) { return std::set<HWND>(v.begin(), v.end()); };
@@ -282,7 +322,7 @@ TEST(TaskbarIdentity, WritesInOrderAndCommitsWhateverFailsKeepingTheCallersRefer
 TEST(TaskbarIdentity, ReadBackFromTheWindowsPropertyStore) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   standin a(L"window");
-  HWND game = a.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass);
   const std::string path = "C:\\Games\\Q Q\\Quellmar.exe";
   setWindowAppID(game, path);
 
@@ -363,7 +403,7 @@ struct brandingRun {
 
 TEST(BrandGame, TitleIconsAndCentringAppliedAndKept) {
   standin a(L"window 800 600 5 5");
-  HWND game = a.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass);
   brandingRun run(a);
   ASSERT_TRUE(waitFor([&] { return run.branded(game); }, 3000ms));
   if (!brandingRun::iconsQueryable(game))
@@ -390,7 +430,7 @@ TEST(BrandGame, TitleIconsAndCentringAppliedAndKept) {
 
 TEST(BrandGame, PlayerHelperWindowIsLeftAlone) {
   standin a(L"window 800 600 5 5");
-  HWND game = a.window(L"QlmStandinGame"), helper = a.window(L"QlmStandinHelper");
+  HWND game = a.window(kGameWindowClass), helper = a.window(kHelperClass);
   brandingRun run(a);
   ASSERT_TRUE(waitFor([&] { return run.branded(game); }, 3000ms));
   std::this_thread::sleep_for(3 * branding::passWait);  // a few more passes
@@ -400,9 +440,36 @@ TEST(BrandGame, PlayerHelperWindowIsLeftAlone) {
   EXPECT_EQ(rectOf(helper), helperPlace());
 }
 
+// The player's crash box is not the game: left as it is, then the player aborts once it is
+// dismissed.
+TEST(BrandGame, CrashBoxIsLeftAloneAndItsDismissalEndsThePlayer) {
+  standin a(L"ruffle; open; panic");
+  HWND box = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (box = messageBoxOf(a.pid)) != nullptr; }));
+  const std::wstring title = titleOf(box);
+  const auto place = rectOf(box);
+  const HANDLE big = GetPropW(box, L"QlmStandinIconBig"),
+               small = GetPropW(box, L"QlmStandinIconSmall");
+  {
+    brandingRun run(a);  // ends the player only if the box failed to
+    std::this_thread::sleep_for(4 * branding::passWait);
+    EXPECT_EQ(titleOf(box), title);
+    EXPECT_EQ(title, L"Ruffle");
+    EXPECT_EQ(rectOf(box), place);
+    EXPECT_EQ(GetPropW(box, L"QlmStandinIconBig"), big);
+    EXPECT_EQ(GetPropW(box, L"QlmStandinIconSmall"), small);
+    EXPECT_FALSE(a.ended());
+    PostMessageW(box, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(a.ended(5000));
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(a.process.get(), &code);
+  EXPECT_EQ(code, 0xC0000409u);  // Rust's abort: STATUS_STACK_BUFFER_OVERRUN
+}
+
 TEST(BrandGame, LoopEndsSoonAfterTheGame) {
   standin a(L"window; sleep 1200; exit 0");
-  a.window(L"QlmStandinGame");
+  a.window(kGameWindowClass);
   brandingRun run(a);
   ASSERT_TRUE(a.ended(10000));
   auto ended = clk::now();
@@ -422,7 +489,7 @@ class gameWindowOnly : public win32Windows {
 
 TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
   standin a(L"window 800 600 5 5; sleep 300; hang 12000");
-  HWND game = a.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass);
   std::this_thread::sleep_for(1000ms);  // now inside the hang
   gameWindowOnly ws(a, game);
   branding::brandingState st{ws.now(), {}, {}};
@@ -451,7 +518,7 @@ class helperProcess {
 
 TEST(HelperMode, BrandsTheGameAndEndsWithIt) {
   standin a(L"window 800 600 5 5; sleep 2500; exit 0");
-  HWND game = a.window(L"QlmStandinGame");
+  HWND game = a.window(kGameWindowClass);
   helperProcess helper(std::to_wstring(a.pid));
   EXPECT_TRUE(waitFor([&] { return titleOf(game) == L"Quellmar"; }, 2000ms));
   ASSERT_TRUE(a.ended(10000));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "strconv.h"
 #include "test_env.h"
 #include "unique_handle.h"
+#include "wait_for.h"
 #include "wine_path.h"
 
 using namespace commands;
@@ -34,6 +36,9 @@ using clock_ = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi ";
+const std::string kMovie404 =
+    "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết nối "
+    "mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.";
 
 session hostileSession(std::string username, std::string token) {
   session s;
@@ -61,6 +66,26 @@ std::vector<std::string> argvOf(const std::wstring& cmd) {
   for (int i = 0; i < argc; ++i) out.push_back(narrow(argv[i]));
   LocalFree(argv);
   return out;
+}
+
+// The visible message box of process `pid`, or none.
+HWND messageBoxOf(DWORD pid) {
+  struct ctx {
+    DWORD pid;
+    HWND found;
+  } c{pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<ctx*>(lp);
+        wchar_t cls[16]{};
+        GetClassNameW(w, cls, 16);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == c->pid && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) c->found = w;
+        return c->found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&c));
+  return c.found;
 }
 
 // Whether process `pid` holds a copy of the inheritable `event`: the same handle value there would
@@ -258,6 +283,9 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
       // The player's helper window alone, and a hidden game window, are
       // nothing on screen.
       {"hidden; sleep 20000", false, 2500ms},
+      // The player's own order: hidden, retitled, sized, shown once the movie has loaded.
+      {"ruffle; open; sleep 1000; loaded", true, 1000ms},
+      {"ruffle; open; sleep 20000", false, 2500ms},
   };
   for (const row& r : rows) {
     auto start = clock_::now();
@@ -299,6 +327,90 @@ TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
     auto res = run(r.script);
     EXPECT_EQ(userMessage(res), r.want) << r.script;
   }
+}
+
+// Its crash box is no game window: the watch waits on, and reports the abort that follows the
+// box's dismissal with what the player wrote.
+TEST_F(PlayerLaunch, CrashBoxIsNotTheGameAndTheAbortAfterItIsReported) {
+  std::atomic<DWORD> pid{0};
+  ops.startHelper = [&](playerProcess& p) {
+    playerPids.push_back(p.pid());
+    pid = p.pid();
+  };
+  std::atomic<bool> dismissed{false};
+  std::thread user([&] {
+    HWND box = nullptr;
+    waitFor([&] { return pid && (box = messageBoxOf(pid)) != nullptr; });
+    std::this_thread::sleep_for(1500ms);
+    dismissed = true;
+    PostMessageW(box, WM_COMMAND, IDNO, 0);
+  });
+  auto res = run("ruffle; open; panic");
+  user.join();
+  EXPECT_TRUE(dismissed);
+  const std::string got = userMessage(res);
+  const std::string head = kExited + "3221226505).\nthread 'main' (";
+  EXPECT_EQ(got.substr(0, head.size()), head) << got;
+  EXPECT_NE(
+      got.find(") panicked at desktop\\src\\app.rs:502:14:\nGUI controller should be created: "
+               "No compatible graphics backends of any kind were available\nnote: run with "
+               "`RUST_BACKTRACE=1` environment variable to display a backtrace"),
+      std::string::npos)
+      << got;
+}
+
+// A movie that cannot be fetched: the player says so in its log and would stay unseen; the
+// launch ends it and says why, from a log without escape codes.
+TEST_F(PlayerLaunch, MovieThatNeverLoadsEndsThePlayerWithTheReason) {
+  scopedEnv colour("NO_COLOR", "");
+  auto start = clock_::now();
+  auto res = run("ruffle; open; unloaded");
+  EXPECT_LT(clock_::now() - start, 5s);
+  EXPECT_EQ(userMessage(res), kMovie404);
+  ASSERT_EQ(playerPids.size(), 1u);
+  kernelHandle player(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  EXPECT_TRUE(!player || WaitForSingleObject(player.get(), 5000) == WAIT_OBJECT_0);
+  const std::string log = readAll(logPath());
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("Z ERROR ruffle_desktop::player: Async error: HTTP Status is not OK: Got 404 "
+                     "Not Found status: 404 redirected: false length: 0\n"),
+            std::string::npos)
+      << log;
+}
+
+// Play again while an earlier player is still unseen: a player that never showed a window is
+// ended, a slow one that did show is left running.
+TEST_F(PlayerLaunch, PlayAgainEndsTheEarlierUnseenPlayerOnly) {
+  startedPlayers earlier;
+  const watchTiming shortWatch{200ms, 1000ms, 200ms};
+  auto launch = [&](const std::string& script) {
+    scopedEnv env("QLM_STANDIN_SCRIPT", script);
+    return launchGame(ops, earlier, hostileSession("user", "token"), false, "high", shortWatch);
+  };
+  // Still downloading at the deadline, then shown: not cut short.
+  auto slow = launch("ruffle; open; sleep 2000; loaded");
+  ASSERT_FALSE(slow.err) << slow.err->text();
+  EXPECT_FALSE(*slow.value);
+  ASSERT_EQ(playerPids.size(), 1u);
+  kernelHandle slowPlayer(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  ASSERT_TRUE(slowPlayer);
+  std::this_thread::sleep_for(2500ms);  // it has shown its window by now
+  ASSERT_EQ(WaitForSingleObject(slowPlayer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Never loads and never says why.
+  auto unseen = launch("ruffle; open");
+  ASSERT_FALSE(unseen.err) << unseen.err->text();
+  EXPECT_FALSE(*unseen.value);
+  ASSERT_EQ(playerPids.size(), 2u);
+  kernelHandle unseenPlayer(OpenProcess(SYNCHRONIZE, FALSE, playerPids[1]));
+  ASSERT_TRUE(unseenPlayer);
+  ASSERT_EQ(WaitForSingleObject(unseenPlayer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  auto again = launch("ruffle; open; loaded");
+  ASSERT_FALSE(again.err) << again.err->text();
+  EXPECT_TRUE(*again.value);
+  EXPECT_EQ(WaitForSingleObject(unseenPlayer.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(slowPlayer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_EQ(playerPids.size(), 3u);
 }
 
 TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {

@@ -2,7 +2,8 @@
 //
 // At start it records the arguments it received and makes the helper window that the real
 // player's windowing library makes, the same way (visible, at 0, 0, the system's minimum window
-// size, layered, click-through, a tool window), then plays a small script. Environment:
+// size, layered, click-through, a tool window, of winit's class "Winit Thread Event Target"), then
+// plays a small script. Its game windows are of winit's class "Window Class". Environment:
 //   QLM_STANDIN_ARGS    file to write {"pid","program","cwd","commandLine","args":[...]} into, as
 //                       UTF-8 JSON (written to a side file and renamed, so a reader never sees
 //                       half)
@@ -24,9 +25,22 @@
 //   maximize | minimize | restore
 //   exit CODE                 end with CODE (decimal or 0x hex)
 //   crash                     write through a null pointer (access violation, 0xC0000005)
-// When the script ends the player keeps running until its game window is closed. The game window
-// and the helper window keep the icons they were last sent (WM_SETICON) in the properties
-// "QlmStandinIconBig" and "QlmStandinIconSmall".
+// Steps that do what Ruffle 0.5.0 (and its 2026 head, the same in these places) does:
+//   ruffle                    the game window as Ruffle makes it: hidden, titled "Ruffle", only a
+//                             small icon
+//   open                      retitled "Ruffle - <file name of the movie>", still hidden
+//   loaded                    the movie has loaded: sized to --width x --height while hidden,
+//                             then shown
+//   unloaded                  fetching the movie failed with 404: Ruffle's "Async error" line to
+//                             standard output, coloured unless NO_COLOR is set and not empty; the
+//                             window stays hidden and the player does not end
+//   panic [TEXT]              a panic: Rust's report on standard error, Ruffle's crash box (an
+//                             unowned message box titled "Ruffle"), and when it is dismissed the
+//                             abort of Rust's release builds (exit code 0xC0000409)
+//   website                   the unowned "Open website?" box, until it is dismissed
+// When the script ends the player keeps running until its game window is closed. Every window of
+// the player keeps the icons it was last sent (WM_SETICON) in the properties "QlmStandinIconBig"
+// and "QlmStandinIconSmall".
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
@@ -40,6 +54,12 @@
 namespace {
 
 HWND gameWnd = nullptr;
+
+// The classes winit 0.30.13 gives its windows: every window Ruffle makes
+// (src/platform_impl/windows/mod.rs:51, the default of `class_name`, which Ruffle leaves as it is)
+// and the helper window of its event loop (src/platform_impl/windows/event_loop.rs:905).
+constexpr const wchar_t* kGameClass = L"Window Class";
+constexpr const wchar_t* kHelperClass = L"Winit Thread Event Target";
 
 std::string utf8(const std::wstring& w) {
   if (w.empty()) return {};
@@ -106,11 +126,32 @@ void writeLine(DWORD which, const std::wstring& text) {
   WriteFile(h, s.data(), DWORD(s.size()), &done, nullptr);
 }
 
-LRESULT CALLBACK gameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  // Wine answers WM_GETICON from another process with 0, so the icons last given are kept where
-  // any process can read them.
+// Wine answers WM_GETICON from another process with 0, so the icons last given to a window are
+// kept where any process can read them.
+void keepIcon(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETICON)
     SetPropW(w, wp == ICON_BIG ? L"QlmStandinIconBig" : L"QlmStandinIconSmall", HANDLE(lp));
+}
+
+// The system's message boxes get the same: each is subclassed as it is made.
+LRESULT CALLBACK boxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  keepIcon(w, msg, wp, lp);
+  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(w, L"QlmStandinProc")), w, msg, wp, lp);
+}
+
+LRESULT CALLBACK onCreate(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    auto w = reinterpret_cast<HWND>(wp);
+    wchar_t cls[16]{};
+    GetClassNameW(w, cls, 16);
+    if (std::wstring(cls) == L"#32770")
+      SetPropW(w, L"QlmStandinProc", HANDLE(SetWindowLongPtrW(w, GWLP_WNDPROC, LONG_PTR(boxProc))));
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK gameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  keepIcon(w, msg, wp, lp);
   if (msg == WM_DESTROY && w == gameWnd) {
     gameWnd = nullptr;
     PostQuitMessage(0);
@@ -126,9 +167,9 @@ void registerClasses() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = L"QlmStandinGame";
+  wc.lpszClassName = kGameClass;
   RegisterClassExW(&wc);
-  wc.lpszClassName = L"QlmStandinHelper";
+  wc.lpszClassName = kHelperClass;
   RegisterClassExW(&wc);
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"QlmStandinDialog";
@@ -138,11 +179,11 @@ void registerClasses() {
 // The real player's windowing library makes this at once, before any game window, with exactly
 // these calls. Made overlapped with no size, it gets the system's minimum window size
 // (SM_CXMIN x SM_CYMIN) and keeps it as a popup: a visible window of the player with an area,
-// which only its extended styles tell apart from a game window.
+// which only its class and its extended styles tell apart from a game window.
 void makeHelperWindow() {
   HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
-                           L"QlmStandinHelper", nullptr, WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+                           kHelperClass, nullptr, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(w, GWL_STYLE, WS_VISIBLE | WS_POPUP);
 }
 
@@ -188,9 +229,171 @@ void makeGameWindow(const std::vector<std::wstring>& a, bool visible) {
   int h = a.size() > 2 ? int(number(a[2], 600)) : 600;
   int x = a.size() > 3 ? int(number(a[3], 5)) : 5;
   int y = a.size() > 4 ? int(number(a[4], 5)) : 5;
-  gameWnd = CreateWindowExW(0, L"QlmStandinGame", L"Ruffle",
-                            WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), x, y, w, h, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+  gameWnd =
+      CreateWindowExW(0, kGameClass, L"Ruffle", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), x,
+                      y, w, h, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+std::vector<std::wstring> arguments() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> out;
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  if (argv) LocalFree(argv);
+  return out;
+}
+
+// The number after the option `name` among the arguments, or `fallback`.
+long option(const std::vector<std::wstring>& args, const wchar_t* name, long fallback) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) return number(args[i + 1], fallback);
+  return fallback;
+}
+
+int hexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// The movie's name as Ruffle puts it in the title: the last segment of the address's path,
+// percent-decoded (frontend-utils/src/lib.rs:16-23, url_to_readable_name). The movie is the last
+// argument.
+std::wstring movieName(const std::vector<std::wstring>& args) {
+  if (args.empty()) return {};
+  std::wstring url = args.back();
+  url = url.substr(0, url.find_first_of(L"?#"));
+  std::wstring segment = url.substr(url.find_last_of(L'/') + 1);
+  std::string bytes = utf8(segment), decoded;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    int hi = i + 2 < bytes.size() ? hexDigit(bytes[i + 1]) : -1;
+    int lo = hi >= 0 ? hexDigit(bytes[i + 2]) : -1;
+    if (bytes[i] == '%' && lo >= 0) {
+      decoded += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      decoded += bytes[i];
+    }
+  }
+  std::wstring w(decoded.size(), L'\0');
+  w.resize(MultiByteToWideChar(CP_UTF8, 0, decoded.data(), int(decoded.size()), w.data(),
+                               int(w.size())));
+  return w;
+}
+
+void setClientSize(HWND w, int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(w, GWL_STYLE)), FALSE,
+                     DWORD(GetWindowLongPtrW(w, GWL_EXSTYLE)));
+  SetWindowPos(w, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Ruffle's window (desktop/src/app.rs:464-488): hidden, titled "Ruffle", with a window icon and
+// no taskbar icon. winit 0.30.13 makes it with the styles of
+// src/platform_impl/windows/window_state.rs:256-313 at the system's default place, sets the
+// window icon as the small icon only (window.rs:887-889, 1250-1251) and gives it a client area of
+// 800 x 600 (window.rs:1266-1273).
+void makeRuffleWindow() {
+  gameWnd =
+      CreateWindowExW(WS_EX_WINDOWEDGE | WS_EX_ACCEPTFILES | WS_EX_APPWINDOW, kGameClass, L"Ruffle",
+                      WS_CAPTION | WS_BORDER | WS_CLIPSIBLINGS | WS_SYSMENU | WS_SIZEBOX |
+                          WS_MAXIMIZEBOX | WS_MINIMIZEBOX,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                      GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(gameWnd, WM_SETICON, ICON_SMALL, LPARAM(LoadIconW(nullptr, IDI_APPLICATION)));
+  setClientSize(gameWnd, 800, 600);
+}
+
+// Once the movie's header has loaded (desktop/src/app.rs:255-339, on_metadata): the client area
+// takes --width x --height while the window is still hidden, then the window is shown. winit shows
+// it with SW_SHOW (window_state.rs:327-336).
+void movieLoaded() {
+  std::vector<std::wstring> args = arguments();
+  long width = option(args, L"--width", 0), height = option(args, L"--height", 0);
+  if (width > 0 && height > 0) setClientSize(gameWnd, int(width), int(height));
+  ShowWindow(gameWnd, SW_SHOW);
+}
+
+void writeBytes(DWORD which, const std::string& bytes) {
+  HANDLE h = GetStdHandle(which);
+  if (!h || h == INVALID_HANDLE_VALUE) return;
+  DWORD done = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+}
+
+// What Ruffle logs when fetching its movie fails with 404. core/src/loader.rs:935-941
+// (load_root_movie) queues a dialog inside the still hidden window and ends the load with the
+// fetch's error, formatted at loader.rs:176 from frontend-utils/src/backends/navigator.rs:263-268;
+// the executor logs it (desktop/src/player.rs:546) on standard output (desktop/src/main.rs:167,
+// 177) in the default format of tracing-subscriber 0.3.23 (src/fmt/format/mod.rs:928-1046, the
+// time as src/fmt/time/datetime.rs:223-243 writes it), coloured unless NO_COLOR is set and not
+// empty (src/fmt/fmt_layer.rs:743). Nothing else happens: the window is never shown and the
+// player does not end.
+void movieNotLoaded() {
+  FILETIME ft{};
+  GetSystemTimePreciseAsFileTime(&ft);
+  SYSTEMTIME t{};
+  FileTimeToSystemTime(&ft, &t);
+  const ULONGLONG ticks = ULONGLONG(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;  // 100 ns
+  const auto micros = unsigned(ticks / 10 % 1000000);
+  char time[40];
+  std::snprintf(time, sizeof time, "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, micros);
+  const std::string message =
+      "Async error: HTTP Status is not OK: Got 404 Not Found status: 404 redirected: false "
+      "length: 0";
+  const bool colour = envVar(L"NO_COLOR").empty();
+  const std::string dim = colour ? "\x1b[2m" : "", red = colour ? "\x1b[31m" : "",
+                    reset = colour ? "\x1b[0m" : "";
+  writeBytes(STD_OUTPUT_HANDLE, dim + time + reset + " " + red + "ERROR" + reset + " " + dim +
+                                    "ruffle_desktop::player" + reset + dim + ":" + reset + " " +
+                                    message + "\n");
+}
+
+// The abort of Rust's panic runtime on Windows, which Ruffle's release builds use
+// (Cargo.toml:154-155 panic = "abort"; the "dist" profile inherits it):
+// __fastfail(FAST_FAIL_FATAL_APP_EXIT), which ends the process with STATUS_STACK_BUFFER_OVERRUN
+// without running its handlers. Not the C runtime's abort, whose exit code would be 3.
+[[noreturn]] void rustAbort() {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("int $0x29" : : "c"(7));
+#endif
+  TerminateProcess(GetCurrentProcess(), 0xC0000409);
+  ExitProcess(0xC0000409);
+}
+
+// A panic in Ruffle: Rust's default hook reports it on standard error, then Ruffle's hook shows
+// its crash box and returns, and the panic aborts (desktop/src/main.rs:142-147, 77-99). The box is
+// rfd 0.17.2's message dialog without a parent, which Ruffle builds without rfd's
+// "common-controls-v6" (Cargo.toml:86): MessageBoxW with no owner, MB_ICONERROR | MB_YESNO
+// (src/backend/win_cid/message_dialog.rs:40-64, 204-212). Pressing Yes also opens a browser in
+// Ruffle; here both answers only abort. The default text is the common case, the panic of
+// desktop/src/app.rs:494-502 on a machine without a graphics backend.
+void panicLikeRuffle(std::wstring message) {
+  if (message.empty())
+    message =
+        L"GUI controller should be created: No compatible graphics backends of any kind were "
+        L"available";
+  // Rust's default hook (library/std/src/panicking.rs, default_hook), as current releases write
+  // it; `expect` reports the place of its call.
+  writeBytes(STD_ERROR_HANDLE, "\nthread 'main' (" + std::to_string(GetCurrentThreadId()) +
+                                   ") panicked at desktop\\src\\app.rs:502:14:\n" + utf8(message) +
+                                   "\nnote: run with `RUST_BACKTRACE=1` environment variable to "
+                                   "display a backtrace\n");
+  std::wstring text = L"Ruffle has encountered a fatal error, this is a bug.\n\n" + message +
+                      L"\n\nPlease report this to us so that we can fix it. Thank you!\n"
+                      L"Pressing Yes will open a browser window.";
+  MessageBoxW(nullptr, text.c_str(), L"Ruffle", MB_ICONERROR | MB_YESNO);
+  rustAbort();
+}
+
+// Ruffle's question before it opens a website for a movie (desktop/src/backends/ui.rs:250-257):
+// the same kind of unowned box, here for a made-up address.
+void websiteQuestion() {
+  MessageBoxW(nullptr, L"The SWF file wants to open the website https://example.org/",
+              L"Open website?", MB_ICONINFORMATION | MB_OKCANCEL);
 }
 
 void step(const std::wstring& line) {
@@ -236,6 +439,19 @@ void step(const std::wstring& line) {
     ExitProcess(DWORD(a.size() > 1 ? std::wcstoul(a[1].c_str(), nullptr, 0) : 0));
   } else if (cmd == L"crash") {
     *static_cast<volatile int*>(nullptr) = 1;
+  } else if (cmd == L"ruffle") {
+    makeRuffleWindow();
+  } else if (cmd == L"open") {
+    // desktop/src/player.rs:342, when the player for the movie is made.
+    SetWindowTextW(gameWnd, (L"Ruffle - " + movieName(arguments())).c_str());
+  } else if (cmd == L"loaded") {
+    movieLoaded();
+  } else if (cmd == L"unloaded") {
+    movieNotLoaded();
+  } else if (cmd == L"panic") {
+    panicLikeRuffle(rest);
+  } else if (cmd == L"website") {
+    websiteQuestion();
   }
   pump();
 }
@@ -291,6 +507,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CreateThread(nullptr, 0, lifeLimit, reinterpret_cast<void*>(life), 0, nullptr);
 
   recordArguments();
+  SetWindowsHookExW(WH_CBT, onCreate, nullptr, GetCurrentThreadId());
   registerClasses();
   makeHelperWindow();
   runScript(scriptText());
