@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <deque>
@@ -51,10 +52,23 @@ pid_t resourcePid(const x11Connection& x, Window w) {
 
 }  // namespace
 
+bool madeOnThisHost(const x11Connection& x, Window w) {
+  auto machine = textProperty(x.get(), w, XA_WM_CLIENT_MACHINE, XA_STRING);
+  if (!machine) return false;
+  utsname u{};
+  return uname(&u) == 0 && *machine == u.nodename;
+}
+
 pid_t windowPid(const x11Connection& x, Window w) {
+  // The server knows which process made the window; a property is whatever a client wrote.
+  if (pid_t pid = resourcePid(x, w)) return pid;
+  // A client across the network has no id in our process table, nor has one on a server
+  // without XRes, whose _NET_WM_PID means something only when it was set on this host.
+  if (!madeOnThisHost(x, w)) return 0;
   auto v = cardinals(x.get(), w, x.atom("_NET_WM_PID"), XA_CARDINAL, 1);
-  if (v && !v->empty() && (*v)[0] > 0) return static_cast<pid_t>((*v)[0]);
-  return resourcePid(x, w);
+  if (v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= 0x7fffffffUL)
+    return static_cast<pid_t>((*v)[0]);
+  return 0;
 }
 
 std::vector<Window> gameWindows(const x11Connection& x, pid_t pid) {

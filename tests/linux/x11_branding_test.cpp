@@ -69,6 +69,39 @@ TEST(X11GameWindows, ListsOnlyThePlayersOwnViewableTopLevelWindows) {
   EXPECT_TRUE(waitFor([&] { return lnx::gameWindows(x, other.pid()).empty(); }, 5s));
 }
 
+TEST(X11GameWindows, AWindowThatOnlyClaimsThePlayersPidIsNotTakenNorBranded) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto game = standin("window 640 480 5 5");
+  auto mine = windowsOf(x, game, 1);
+  ASSERT_EQ(mine.size(), 1u);
+  // Another program's window carrying the player's pid, made on this very host.
+  auto forger = standin("claim " + std::to_string(game.pid()) + ";window 300 200 900 700");
+  Window forged = 0;
+  ASSERT_TRUE(waitFor([&] {
+    auto ws = lnx::gameWindows(x, forger.pid());
+    forged = ws.empty() ? 0 : ws[0];
+    return forged != 0;
+  }));
+  EXPECT_EQ(lnx::windowPid(x, forged), forger.pid());
+  EXPECT_EQ(lnx::gameWindows(x, game.pid()), mine);
+
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  EXPECT_TRUE(waitFor([&] { return netName(x, mine[0]) == "Quellmar"; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(netName(x, forged), "Ruffle - Client.swf");
+  EXPECT_EQ(origin(x, forged), (std::pair{900, 700}));
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(x.get(), forged, &cls));
+  EXPECT_STREQ(cls.res_name, "main");
+  EXPECT_STREQ(cls.res_class, "rs.ruffle.Ruffle");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
 TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   x11Connection x;
   ASSERT_TRUE(x);
