@@ -97,7 +97,9 @@ double oneRun(const std::string& quellmar, double seconds) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
   const double cpu0 = cpuSeconds(helper);
-  const auto t0 = clock_type::now(), end = t0 + std::chrono::duration<double>(seconds);
+  const auto t0 = clock_type::now();
+  const auto end =
+      t0 + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds));
   auto next = t0;
   for (long i = 0; clock_type::now() < end; ++i) {
     Window w = others[static_cast<size_t>(i % kWindows)];

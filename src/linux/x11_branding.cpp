@@ -236,32 +236,39 @@ bool x11Windows::takeEvent(const XEvent& e) {
 
 bool x11Windows::gameRunning(std::chrono::milliseconds wait) {
   using clock = std::chrono::steady_clock;
-  // However busy the game's properties, passes stay this far apart.
-  constexpr std::chrono::milliseconds kMinGap{20};
+  // However busy the game's properties, passes stay kMinGap apart. The root reports every move
+  // and restack of every window on the desktop: after events that matter nothing to the game,
+  // the connection is left alone for kBatch, so a busy desktop wakes the helper at most 20 times
+  // a second rather than at each event.
+  constexpr std::chrono::milliseconds kMinGap{20}, kBatch{50};
   const auto start = clock::now(), end = start + wait;
+  auto readAfter = start + kMinGap;
   XFlush(x_.get());
-  bool changed = false;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
+    auto now = clock::now();
+    if (now >= end && now < readAfter) return true;
+    const bool readX = now >= readAfter;
+    auto until = readX ? end : std::min(readAfter, end);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     if (left.count() < 0) left = std::chrono::milliseconds(0);
-    pollfd fds[2] = {{pidfd_, POLLIN, 0}, {ConnectionNumber(x_.get()), POLLIN, 0}};
-    bool early = clock::now() - start < kMinGap;
     // Events already read from the connection are not signalled on it again.
-    bool queued = XQLength(x_.get()) > 0;
-    int n = poll(fds, early || queued ? 1 : 2,
-                 queued && !early ? 0 : static_cast<int>(early ? kMinGap.count() : left.count()));
+    const bool queued = readX && XQLength(x_.get()) > 0;
+    pollfd fds[2] = {{pidfd_, POLLIN, 0}, {ConnectionNumber(x_.get()), POLLIN, 0}};
+    int n = poll(fds, readX && !queued ? 2 : 1, queued ? 0 : static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (fds[0].revents) return false;  // the game has ended
-    // Read as they come, so that the connection's buffer never fills, but acted on only after
-    // the gap.
+    if (!readX) continue;
+    bool changed = false;
     while (XPending(x_.get()) > 0) {
       XEvent e;
       XNextEvent(x_.get(), &e);
       if (takeEvent(e)) changed = true;
     }
-    if (early) continue;
-    if (changed || clock::now() >= end) return true;
+    if (changed) return true;
+    now = clock::now();
+    if (now >= end) return true;
+    readAfter = now + kBatch;
   }
 }
 

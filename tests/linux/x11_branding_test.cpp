@@ -141,7 +141,9 @@ TEST(X11StandIn, LogsAFailedMovieAsThePlayerDoesColouredUnlessNoColor) {
     const char* noColor;
     std::string pattern;
   } cases[] = {
-      {"", "\x1b\\[2m" + ts + "\x1b\\[0m \x1b\\[31mERROR\x1b\\[0m \x1b\\[2mruffle_desktop::player\x1b\\[0m\x1b\\[2m:\x1b\\[0m "},
+      {"", "\x1b\\[2m" + ts +
+               "\x1b\\[0m \x1b\\[31mERROR\x1b\\[0m "
+               "\x1b\\[2mruffle_desktop::player\x1b\\[0m\x1b\\[2m:\x1b\\[0m "},
       {"1", ts + " ERROR ruffle_desktop::player: "},
   };
   for (auto& c : cases) {
