@@ -198,7 +198,8 @@ TEST(X11GameWindows, AWindowThatOnlyClaimsThePlayersPidIsNotTakenNorBranded) {
 TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   x11Connection x;
   ASSERT_TRUE(x);
-  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again");
+  // The game retitles itself and sets an icon again once branded.
+  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again;icons");
   auto ws = windowsOf(x, game, 1);
   ASSERT_EQ(ws.size(), 1u);
   Window w = ws[0];
@@ -206,7 +207,7 @@ TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
 
   // Without a window manager the work area is the whole 1920 x 1080 screen.
   EXPECT_TRUE(waitFor([&] { return origin(x, w) == std::pair{460, 190}; }, 5s));
-  std::this_thread::sleep_for(2500ms);  // past the game's own retitle
+  std::this_thread::sleep_for(2500ms);  // past the game's own retitle and icon
   EXPECT_EQ(netName(x, w), "Quellmar");
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(x.get(), w, &name));
