@@ -50,8 +50,7 @@ pid_t resourcePid(const x11Connection& x, Window w) {
   return pid > 0 ? pid : 0;
 }
 
-}  // namespace
-
+// WM_CLIENT_MACHINE, which clients set to their host's name (winit from uname).
 bool madeOnThisHost(const x11Connection& x, Window w) {
   auto machine = textProperty(x.get(), w, XA_WM_CLIENT_MACHINE, XA_STRING);
   if (!machine) return false;
@@ -59,11 +58,13 @@ bool madeOnThisHost(const x11Connection& x, Window w) {
   return uname(&u) == 0 && *machine == u.nodename;
 }
 
+}  // namespace
+
 pid_t windowPid(const x11Connection& x, Window w) {
   // The server knows which process made the window; a property is whatever a client wrote.
   if (pid_t pid = resourcePid(x, w)) return pid;
-  // A client across the network has no id in our process table, nor has one on a server
-  // without XRes, whose _NET_WM_PID means something only when it was set on this host.
+  // Without its answer (a server without XRes, a client across the network), _NET_WM_PID names
+  // one of our processes only when the window was made on this host.
   if (!madeOnThisHost(x, w)) return 0;
   auto v = cardinals(x.get(), w, x.atom("_NET_WM_PID"), XA_CARDINAL, 1);
   if (v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= 0x7fffffffUL)
