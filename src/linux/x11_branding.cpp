@@ -55,10 +55,9 @@ std::optional<std::string> legacyName(const x11Connection& x, Window w) {
 }  // namespace
 
 std::vector<branding::windowId> x11Windows::gameWindows() {
-  // Every top-level window is looked at only when the set of them may have changed: a pass for a
-  // retitle, or none at all, costs a few requests about the game's own windows.
-  // Now and then all the same, for what no event we listen to reports (a dialog of the game's
-  // that stops being one).
+  // Every top-level window is looked at only when the set of them may have changed, and every
+  // few seconds for what no event we listen to reports (a dialog of the game's that stops being
+  // one); other passes cost a few requests about the game's own windows.
   constexpr std::chrono::seconds kRescanEvery{5};
   auto t = std::chrono::steady_clock::now();
   if (rescan_ || t - lastScan_ >= kRescanEvery) {
