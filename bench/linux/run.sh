@@ -3,7 +3,10 @@
 #   - start: process start to the page's first message (its first qlmCall), the launcher of the
 #     `linux` preset (the program the packages ship) against webkit_minimal, which shows the same
 #     page with the same WebKit settings and nothing else; both timed by the same preloaded probe;
-#   - memory: PSS of the launcher and every process below it, once it has settled.
+#   - memory: PSS of the launcher and every process below it, once it has settled;
+#   - helper CPU: "quellmar --game-window" branding a game while 60 other windows are on the
+#     screen and one of them moves every 10 ms (bench/linux/helper_cpu.cpp), median of 5 runs.
+# Exits with 1 when the helper's CPU is above its bound.
 #   bench/linux/run.sh [RUNS] [SETTLE_MS]
 # The launcher runs from a folder of its own with server.txt naming the development game server.
 set -euo pipefail
@@ -17,6 +20,10 @@ launcher=$top/build/linux/src/linux/quellmar
 # its median PSS at most this many MiB.
 max_ratio=1.10
 max_pss=220
+# The helper's median share of one core while the windows move, in percent.
+max_helper_cpu=2
+helper_runs=5
+helper_seconds=6.5
 
 work=$(mktemp -d)
 xvfb=""
@@ -71,3 +78,11 @@ awk -v m="$m_start" -v q="$q_start" -v r="$max_ratio" -v n="$runs" 'BEGIN {
 awk -v p="$q_pss" -v max="$max_pss" -v how="$pss_runs" 'BEGIN {
   printf "Linux launcher, memory once settled (PSS of the launcher, its WebKit processes and their sandbox): median %.1f MiB (required <= %d MiB; %s): %s\n",
     p, max, how, (p <= max ? "PASS" : "FAIL") }'
+
+"$bench/bench/linux/helper_cpu" "$launcher" "$helper_runs" "$helper_seconds" | tee "$work/helper.out"
+h_cpu=$(sed -n 's/^median helper-cpu-percent \([0-9.]*\) .*/\1/p' "$work/helper.out")
+echo
+awk -v c="$h_cpu" -v max="$max_helper_cpu" -v n="$helper_runs" -v s="$helper_seconds" 'BEGIN {
+  printf "Linux branding helper, CPU while 60 other windows are on the screen and one moves every 10 ms: median %.2f %% of one core (required <= %d %%; %d runs of %.1f s): %s\n",
+    c, max, n, s, (c <= max ? "PASS" : "FAIL")
+  exit (c <= max ? 0 : 1) }'

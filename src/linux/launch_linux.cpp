@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "config.h"
 #include "paths.h"
@@ -101,11 +102,8 @@ struct spawnSetup {
   }
 };
 
-// ruffle beside the launcher's executable; the current folder when the system cannot say where
-// that is.
 outcome<std::string> playerProgram() {
-  std::string exe = platform::executablePath();
-  return playerProgramIn(exe.empty() ? "." : paths::parent(paths::style::posix, exe));
+  return playerProgramBeside(platform::executablePath());
 }
 
 }  // namespace
@@ -119,10 +117,27 @@ outcome<std::string> playerProgramIn(const std::string& dir) {
                 ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy."));
 }
 
+outcome<std::string> playerProgramBeside(const std::string& launcherPath) {
+  // Never the current folder: whatever "ruffle" lies there is no program of ours.
+  if (launcherPath.empty())
+    return outcome<std::string>::fail(userError(
+        "Không tìm thấy ruffle trong thư mục của Quellmar.\nHãy giải nén đầy đủ gói Quellmar cho "
+        "Linux và kiểm tra ruffle có quyền chạy."));
+  return playerProgramIn(paths::parent(paths::style::posix, launcherPath));
+}
+
 std::vector<std::string> childEnvironment(char** env) {
+  // winit opens a Wayland window when either variable is set, and the helper can only brand an
+  // X11 one. The player's log (tracing-subscriber) is coloured unless NO_COLOR is non-empty.
+  auto dropped = [](std::string_view kv) {
+    for (std::string_view name : {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "NO_COLOR="})
+      if (kv.substr(0, name.size()) == name) return true;
+    return false;
+  };
   std::vector<std::string> out;
   for (char** e = env; e && *e; ++e)
-    if (std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) out.emplace_back(*e);
+    if (!dropped(*e)) out.emplace_back(*e);
+  out.emplace_back("NO_COLOR=1");
   return out;
 }
 
@@ -173,7 +188,11 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
                                                             const std::string& log) {
   using result = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::posix, log));
-  int logFd = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The log may hold the movie's address, which carries the login token: the user's alone.
+  // An existing one is narrowed too, unless it is no plain file (a link to /dev/null, say).
+  int logFd = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (logFd >= 0 && fstat(logFd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(logFd, 0600);
   auto started = spawnDetached(exe, args, paths::parent(paths::style::posix, exe), logFd);
   // The player writes through its own copy.
   if (logFd >= 0) close(logFd);
@@ -208,9 +227,10 @@ launch::launchOps linuxLaunchOps() {
     return paths::join(paths::style::posix, {settings::configDir(), "ruffle.log"});
   };
   ops.startPlayer = startPlayer;
+  // The running image itself: the path it was started from may since have been replaced or
+  // removed by an upgrade (the link then reads "<path> (deleted)").
   ops.startHelper = [](launch::playerProcess& player) {
-    std::string self = platform::executablePath();
-    if (!self.empty()) startHelperProgram(self, player);
+    startHelperProgram("/proc/self/exe", player);
   };
   return ops;
 }

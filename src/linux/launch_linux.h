@@ -14,8 +14,13 @@ namespace lnx {
 // `ruffle` in the folder, or the user error that asks to unpack the launcher again.
 outcome<std::string> playerProgramIn(const std::string& dir);
 
-// The environment a started program gets: ours without WAYLAND_DISPLAY, so that the game's
-// windows are X11 windows the helper can brand.
+// `ruffle` beside the launcher's executable at `launcherPath`; the user error above when the
+// system could not say where that is.
+outcome<std::string> playerProgramBeside(const std::string& launcherPath);
+
+// The environment a started program gets: ours without WAYLAND_DISPLAY and WAYLAND_SOCKET, so
+// that the game's windows are X11 windows the helper can brand, and with NO_COLOR=1, so that its
+// log holds no colour codes.
 std::vector<std::string> childEnvironment(char** env);
 
 // Starts `exe` with `args` in a new session, in `dir` when not empty: stdin from /dev/null,
@@ -24,8 +29,8 @@ std::vector<std::string> childEnvironment(char** env);
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
                              const std::string& dir, int outFd, int heldFd = -1);
 
-// Starts the player in its own folder, its output in the log (truncated; discarded when the log
-// cannot be opened).
+// Starts the player in its own folder, its output in the log (truncated and readable by the user
+// only; discarded when the log cannot be opened).
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
                                                             const std::string& log);

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "http.h"
 #include "launch_linux.h"
 #include "launcher_window.h"
+#include "no_display.h"
 #include "product.h"
 
 int main(int argc, char** argv) {
@@ -28,10 +28,13 @@ int main(int argc, char** argv) {
   // WM_CLASS "quellmar", "Quellmar" for the launcher's window, as the helper gives the game's.
   g_set_prgname("quellmar");
   g_set_application_name(QLM_PRODUCT_NAME);
-  // The launcher talks X11: the game's windows, which it watches, are X11 windows too.
+  // The launcher talks X11: the game's windows, which it watches, are X11 windows too. A
+  // GDK_BACKEND naming anything else (a user's "wayland" for every program) would leave GDK
+  // nothing it may open; on a Wayland desktop Xwayland serves us.
+  g_unsetenv("GDK_BACKEND");
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "quellmar: no X display to open the launcher window on\n");
+    lnx::tellNoXDisplay(&argc, &argv);
     _exit(1);
   }
 

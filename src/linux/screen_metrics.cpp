@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame_geometry.h"
+
 namespace lnx {
 
 int systemDPI(const x11Connection& x) {
@@ -31,19 +33,10 @@ rect screenRect(const x11Connection& x) {
 }
 
 rect workAreaRect(const x11Connection& x) {
-  rect screen = screenRect(x);
   auto desk = cardinals(x.get(), x.root(), x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
-  unsigned long i = desk && !desk->empty() ? (*desk)[0] : 0;
   auto areas = cardinals(x.get(), x.root(), x.atom("_NET_WORKAREA"), XA_CARDINAL);
-  if (!areas || areas->size() < 4) return screen;
-  if ((i + 1) * 4 > areas->size()) i = 0;
-  // Items are unsigned longs holding 32-bit values; a negative origin comes back as a large one.
-  auto at = [&](unsigned long k) { return static_cast<std::int32_t>((*areas)[i * 4 + k]); };
-  rect r{at(0), at(1), at(0) + at(2), at(1) + at(3)};
-  rect clipped{std::max(r.Left, screen.Left), std::max(r.Top, screen.Top),
-               std::min(r.Right, screen.Right), std::min(r.Bottom, screen.Bottom)};
-  if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return screen;
-  return clipped;
+  return workAreaWithin(screenRect(x), areas.value_or(std::vector<unsigned long>{}),
+                        desk && !desk->empty() ? (*desk)[0] : 0);
 }
 
 namespace {

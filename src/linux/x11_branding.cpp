@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include "app_icons.h"
+#include "frame_geometry.h"
 #include "pidfd.h"
 #include "product.h"
 #include "screen_metrics.h"
@@ -22,11 +25,10 @@ Window xid(branding::windowId w) {
   return static_cast<Window>(w);
 }
 
-// Left, right, top, bottom of the frame a window manager drew around the window; zero without one.
-std::vector<unsigned long> frameExtents(const x11Connection& x, Window w) {
+// The frame a window manager drew around the window; zero without one.
+frameExtents extentsOf(const x11Connection& x, Window w) {
   auto v = cardinals(x.get(), w, x.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
-  if (!v || v->size() != 4) return {0, 0, 0, 0};
-  return *v;
+  return extentsFrom(v.value_or(std::vector<unsigned long>{}));
 }
 
 // Whether the window asked that its own position, rather than its frame's, be the one given.
@@ -53,13 +55,25 @@ std::optional<std::string> legacyName(const x11Connection& x, Window w) {
 }  // namespace
 
 std::vector<branding::windowId> x11Windows::gameWindows() {
-  iconIsOurs_.clear();
-  std::vector<branding::windowId> ids;
-  for (Window w : lnx::gameWindows(x_, pid_)) {
-    // Wakes the wait between passes when the game changes a property of its own.
-    XSelectInput(x_.get(), w, PropertyChangeMask | StructureNotifyMask);
-    ids.push_back(static_cast<branding::windowId>(w));
+  // Every top-level window is looked at only when the set of them may have changed, and every
+  // few seconds for what no event we listen to reports (a dialog of the game's that stops being
+  // one); other passes cost a few requests about the game's own windows.
+  constexpr std::chrono::seconds kRescanEvery{5};
+  auto t = std::chrono::steady_clock::now();
+  if (rescan_ || t - lastScan_ >= kRescanEvery) {
+    rescan_ = false;
+    lastScan_ = t;
+    std::vector<Window> found = lnx::gameWindows(x_, pid_);
+    for (Window w : found)
+      if (std::find(known_.begin(), known_.end(), w) == known_.end())
+        // Wakes the wait between passes when the game changes a property of its own.
+        XSelectInput(x_.get(), w, PropertyChangeMask | StructureNotifyMask);
+    for (Window w : known_)
+      if (std::find(found.begin(), found.end(), w) == found.end()) iconIsOurs_.erase(w);
+    known_ = std::move(found);
   }
+  std::vector<branding::windowId> ids;
+  for (Window w : known_) ids.push_back(static_cast<branding::windowId>(w));
   return ids;
 }
 
@@ -78,10 +92,7 @@ std::optional<rect> x11Windows::windowRect(branding::windowId w) {
   Window child = 0;
   if (!XTranslateCoordinates(x_.get(), xid(w), x_.root(), 0, 0, &x, &y, &child))
     return std::nullopt;
-  auto e = frameExtents(x_, xid(w));
-  auto l = static_cast<int32_t>(e[0]), r = static_cast<int32_t>(e[1]);
-  auto t = static_cast<int32_t>(e[2]), b = static_cast<int32_t>(e[3]);
-  return rect{x - l, y - t, x + a.width + r, y + a.height + b};
+  return framedRect(x, y, a.width, a.height, extentsOf(x_, xid(w)));
 }
 
 bool x11Windows::hasState(Window w, const char* state) {
@@ -115,9 +126,9 @@ std::optional<branding::monitorAreas> x11Windows::monitorOf(branding::windowId w
 void x11Windows::moveWindow(branding::windowId w, std::int32_t x, std::int32_t y) {
   // The corner given is the frame's; a window with static gravity is placed by its own corner.
   if (staticGravity(x_, xid(w))) {
-    auto e = frameExtents(x_, xid(w));
-    x += static_cast<int32_t>(e[0]);
-    y += static_cast<int32_t>(e[2]);
+    auto corner = clientCorner(x, y, extentsOf(x_, xid(w)));
+    if (!corner) return;  // no place on any screen
+    std::tie(x, y) = *corner;
   }
   XMoveWindow(x_.get(), xid(w), x, y);
   XFlush(x_.get());
@@ -144,6 +155,7 @@ void x11Windows::setTitle(branding::windowId w) {
 }
 
 std::optional<branding::iconId> x11Windows::icon(branding::windowId w, branding::iconKind) {
+  // The verdict stands until the property changes: the whole list is large (ours about 143 KB).
   auto known = iconIsOurs_.find(w);
   if (known == iconIsOurs_.end()) {
     auto v = cardinals(x_.get(), xid(w), x_.atom("_NET_WM_ICON"), XA_CARDINAL,
@@ -161,33 +173,101 @@ void x11Windows::setIcon(branding::windowId w, branding::iconKind, branding::ico
                   static_cast<int>(icon_.size()));
   XFlush(x_.get());
   iconIsOurs_[w] = true;
+  // The server reports changes in the order it made them: the next report of this property on
+  // this window is this write, any later one the game's.
+  ++ownIconWrites_[xid(w)];
+}
+
+bool x11Windows::isGameWindow(Window w) const {
+  return std::find(known_.begin(), known_.end(), w) != known_.end();
+}
+
+bool x11Windows::takeEvent(const XEvent& e) {
+  const Window root = x_.root();
+  switch (e.type) {
+    case PropertyNotify: {
+      // Only the game's windows report their properties to us.
+      Window w = e.xproperty.window;
+      if (e.xproperty.atom == x_.atom("_NET_WM_ICON")) {
+        auto own = ownIconWrites_.find(w);
+        if (own != ownIconWrites_.end() && own->second > 0) {
+          if (--own->second == 0) ownIconWrites_.erase(own);
+          return false;
+        }
+        iconIsOurs_.erase(static_cast<branding::windowId>(w));
+        return true;
+      }
+      // A window that becomes a dialog, or another process's, is no game window any more.
+      if (e.xproperty.atom == XA_WM_TRANSIENT_FOR) rescan_ = true;
+      return true;
+    }
+    case MapNotify:
+      // A new top-level window, or a frame a window manager made for one; menus and tooltips
+      // (override-redirect) are nobody's game window.
+      if (e.xmap.event == root && e.xmap.override_redirect) return false;
+      if (e.xmap.event == root || isGameWindow(e.xmap.window)) {
+        rescan_ = true;
+        return true;
+      }
+      return false;
+    case ReparentNotify:
+      if (e.xreparent.event == root || isGameWindow(e.xreparent.window)) {
+        rescan_ = true;
+        return true;
+      }
+      return false;
+    case UnmapNotify:
+    case DestroyNotify: {
+      Window w = e.type == UnmapNotify ? e.xunmap.window : e.xdestroywindow.window;
+      if (!isGameWindow(w)) return false;
+      rescan_ = true;
+      if (e.type == DestroyNotify) ownIconWrites_.erase(w);
+      return true;
+    }
+    case ConfigureNotify:
+      // Moves and restacks of other windows are none of the game's business; the game's own
+      // size matters while it is centred.
+      return e.xconfigure.event != root && isGameWindow(e.xconfigure.window);
+    default:
+      return false;
+  }
 }
 
 bool x11Windows::gameRunning(std::chrono::milliseconds wait) {
   using clock = std::chrono::steady_clock;
-  // However busy the game's properties, passes stay this far apart.
-  constexpr std::chrono::milliseconds kMinGap{20};
+  // However busy the game's properties, passes stay kMinGap apart. The root reports every move
+  // and restack of every window on the desktop: after events that matter nothing to the game,
+  // the connection is left alone for kBatch, so a busy desktop wakes the helper at most 20 times
+  // a second rather than at each event.
+  constexpr std::chrono::milliseconds kMinGap{20}, kBatch{50};
   const auto start = clock::now(), end = start + wait;
+  auto readAfter = start + kMinGap;
   XFlush(x_.get());
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
+    auto now = clock::now();
+    if (now >= end && now < readAfter) return true;
+    const bool readX = now >= readAfter;
+    auto until = readX ? end : std::min(readAfter, end);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     if (left.count() < 0) left = std::chrono::milliseconds(0);
+    // Events already read from the connection are not signalled on it again.
+    const bool queued = readX && XQLength(x_.get()) > 0;
     pollfd fds[2] = {{pidfd_, POLLIN, 0}, {ConnectionNumber(x_.get()), POLLIN, 0}};
-    bool early = clock::now() - start < kMinGap;
-    int n = poll(fds, early ? 1 : 2, static_cast<int>(early ? kMinGap.count() : left.count()));
+    int n = poll(fds, readX && !queued ? 2 : 1, queued ? 0 : static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (fds[0].revents) return false;  // the game has ended
-    if (early) continue;
-    if (n == 0) return true;
+    if (!readX) continue;
     bool changed = false;
     while (XPending(x_.get()) > 0) {
       XEvent e;
       XNextEvent(x_.get(), &e);
-      changed =
-          changed || e.type == PropertyNotify || e.type == MapNotify || e.type == ConfigureNotify;
+      if (takeEvent(e)) changed = true;
     }
     if (changed) return true;
+    now = clock::now();
+    if (now >= end) return true;
+    readAfter = now + kBatch;
   }
 }
 

@@ -35,20 +35,31 @@ class x11Windows : public branding::windowSystem {
   void setTitle(branding::windowId w) override;
   std::optional<branding::iconId> icon(branding::windowId w, branding::iconKind k) override;
   void setIcon(branding::windowId w, branding::iconKind k, branding::iconId icon) override;
-  // Also wakes early when one of the game's windows or the set of top-level windows changes, so
-  // a retitle is undone at once rather than at the next pass.
+  // Also wakes early when one of the game's windows changes or a top-level window appears, so a
+  // retitle is undone at once rather than at the next pass; moves and restacks of other windows
+  // do not wake it.
   bool gameRunning(std::chrono::milliseconds wait) override;
   std::chrono::steady_clock::time_point now() override;
 
  private:
   bool hasState(Window w, const char* state);
+  bool isGameWindow(Window w) const;
+  // Notes what an event changes; true when it calls for a pass.
+  bool takeEvent(const XEvent& e);
 
   const x11Connection& x_;
   pid_t pid_;
   int pidfd_;
   std::vector<unsigned long> icon_;
-  // The big icon's answer of this pass: X11 keeps one icon list, so the small icon's is the same.
+  // The game's windows as last found; all top-level windows are looked at again when this is set.
+  std::vector<Window> known_;
+  bool rescan_ = true;
+  std::chrono::steady_clock::time_point lastScan_{};
+  // Whether a window's icon list is ours, until the window changes it: X11 keeps one list, so
+  // the small icon's answer is the big one's.
   std::map<branding::windowId, bool> iconIsOurs_;
+  // Our writes of _NET_WM_ICON not yet reported back, by window.
+  std::map<Window, int> ownIconWrites_;
 };
 
 }  // namespace lnx

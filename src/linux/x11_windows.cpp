@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <deque>
@@ -49,12 +50,26 @@ pid_t resourcePid(const x11Connection& x, Window w) {
   return pid > 0 ? pid : 0;
 }
 
+// WM_CLIENT_MACHINE, which clients set to their host's name (winit from uname).
+bool madeOnThisHost(const x11Connection& x, Window w) {
+  auto machine = textProperty(x.get(), w, XA_WM_CLIENT_MACHINE, XA_STRING);
+  if (!machine) return false;
+  utsname u{};
+  return uname(&u) == 0 && *machine == u.nodename;
+}
+
 }  // namespace
 
 pid_t windowPid(const x11Connection& x, Window w) {
+  // The server knows which process made the window; a property is whatever a client wrote.
+  if (pid_t pid = resourcePid(x, w)) return pid;
+  // Without its answer (a server without XRes, a client across the network), _NET_WM_PID names
+  // one of our processes only when the window was made on this host.
+  if (!madeOnThisHost(x, w)) return 0;
   auto v = cardinals(x.get(), w, x.atom("_NET_WM_PID"), XA_CARDINAL, 1);
-  if (v && !v->empty() && (*v)[0] > 0) return static_cast<pid_t>((*v)[0]);
-  return resourcePid(x, w);
+  if (v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= 0x7fffffffUL)
+    return static_cast<pid_t>((*v)[0]);
+  return 0;
 }
 
 std::vector<Window> gameWindows(const x11Connection& x, pid_t pid) {

@@ -10,8 +10,8 @@
 
 namespace lnx {
 
-// The process that made a window: its _NET_WM_PID, else the X-Resource extension's answer for the
-// client that created it; 0 when neither says.
+// The process that made a window: the X-Resource extension's answer for the client that created
+// it, else its _NET_WM_PID when its WM_CLIENT_MACHINE names this host; 0 when neither says.
 pid_t windowPid(const x11Connection& x, Window w);
 
 // The client windows of the top level (inside a window manager's frame or directly on the root)

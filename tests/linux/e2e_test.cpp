@@ -622,6 +622,11 @@ void runScenario(scenario& s) {
   p = s.waitForPage(w, &pageLayout::playViewDrawn);
   s.keep(p.shot, "after-game");
 
+  // An upgrade replaces the launcher's file while it runs: the helper still comes from the
+  // running program.
+  fs::remove(s.app);
+  fs::copy_file(QLM_EXE_PATH, s.app);
+
   // Close-on-play and full screen ticked: the game starts, the launcher closes and the game
   // stays, branded by its helper.
   s.click(w, boxX, closeLine);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "test_env.h"
 #include "wait_for.h"
 #include "x11_windows.h"
+
+extern char** environ;
 
 namespace {
 
@@ -65,7 +68,10 @@ std::string userMessage(const outcome<bool>& r) {
 TEST(LinuxLaunch, PlayerStartsInASessionOfItsOwnWithOnlyItsLogAndWithoutWayland) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "out to the log;err also to the log;exit 0");
+  // winit picks Wayland for either one; an empty NO_COLOR leaves the log coloured.
   scopedEnv wayland("WAYLAND_DISPLAY", "wayland-9");
+  scopedEnv waylandSocket("WAYLAND_SOCKET", "5");
+  scopedEnv color("NO_COLOR", "");
   scopedEnv kept("QLM_TEST_KEPT", "yes");
   // Open without close-on-exec: a careless start would hand it down.
   int leak = open("/dev/null", O_RDONLY);
@@ -98,19 +104,31 @@ TEST(LinuxLaunch, PlayerStartsInASessionOfItsOwnWithOnlyItsLogAndWithoutWayland)
   EXPECT_EQ(j["stderr"], log.string());
   auto names = j["envNames"].get<std::vector<std::string>>();
   EXPECT_EQ(std::count(names.begin(), names.end(), "WAYLAND_DISPLAY"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "WAYLAND_SOCKET"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NO_COLOR"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "QLM_TEST_KEPT"), 1);
   EXPECT_EQ(readAll(log), "to the log\nalso to the log\n");
+  // It may hold the movie's address and with it the login token.
+  struct stat st {};
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto env = lnx::childEnvironment(environ);
+  EXPECT_EQ(std::count(env.begin(), env.end(), "NO_COLOR=1"), 1);
+  EXPECT_EQ(std::count(env.begin(), env.end(), "NO_COLOR="), 0);
 }
 
-TEST(LinuxLaunch, EachStartEmptiesTheLog) {
+TEST(LinuxLaunch, EachStartEmptiesTheLogAndKeepsItToTheUser) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "out new;exit 0");
   fs::path log = p.dir.path() / "ruffle.log";
   writeAll(log, "an older game's lines, longer than the new ones\n");
+  fs::permissions(log, fs::perms(0644));
   auto started = startPlayer(p.exe.string(), {}, log.string());
   ASSERT_FALSE(started.err);
   (*started.value)->waitExit();
   EXPECT_EQ(readAll(log), "new\n");
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms(0600));
 }
 
 TEST(LinuxLaunch, ExitCodeComesBackThroughThePidfd) {
@@ -157,6 +175,23 @@ TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
 
   fs::remove(dir.path() / "ruffle");
   writeAll(dir.path() / "ruffle", "not a program");
+  // When the system cannot say where the launcher is, a ruffle in the current folder is not
+  // taken for the player.
+  {
+    struct cwdBack {
+      fs::path was = fs::current_path();
+      ~cwdBack() { fs::current_path(was); }
+    } back;
+    fs::current_path(dir.path());
+    auto unknown = lnx::playerProgramBeside("");
+    ASSERT_TRUE(unknown.err);
+    EXPECT_TRUE(unknown.err->isUser());
+    EXPECT_EQ(unknown.err->text(),
+              "Không tìm thấy ruffle trong thư mục của Quellmar.\nHãy giải nén đầy đủ gói Quellmar "
+              "cho Linux và kiểm tra ruffle có quyền chạy.");
+  }
+  EXPECT_EQ(lnx::playerProgramBeside((dir.path() / "quellmar").string()).value,
+            std::optional<std::string>((dir.path() / "ruffle").string()));
   auto found = lnx::playerProgramIn(dir.str());
   ASSERT_FALSE(found.err);
   EXPECT_EQ(*found.value, (dir.path() / "ruffle").string());
@@ -201,6 +236,44 @@ TEST(LinuxLaunch, WatchSeesTheWindowTheEarlyExitOrNothing) {
     EXPECT_EQ(userMessage(r), c.message) << c.script;
     EXPECT_EQ(r.value.value_or(false), c.seen) << c.script;
   }
+}
+
+bool running(pid_t pid) {
+  return fs::exists("/proc/" + std::to_string(pid));
+}
+
+TEST(LinuxLaunch, AMovieThatNeverLoadsEndsTheLaunchWithTheReasonAndThePlayer) {
+  playerFolder p;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "unloaded");
+  auto r = launch::launchGame(opsFor(p), someSession(), false, "high", {200ms, 10000ms});
+  EXPECT_EQ(userMessage(r),
+            "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết "
+            "nối mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.");
+  ASSERT_EQ(p.players.size(), 1u);
+  auto pid = static_cast<pid_t>(p.players[0]->pid());
+  EXPECT_TRUE(waitFor([&] { return !running(pid); }, 5s));
+  // Written without colour: the launcher asked for none.
+  EXPECT_EQ(readAll(p.dir.path() / "ruffle.log").find('\x1b'), std::string::npos);
+}
+
+TEST(LinuxLaunch, PlayAgainEndsTheEarlierPlayerThatNeverShowedAWindow) {
+  playerFolder p;
+  launch::startedPlayers earlier;
+  scopedEnv script("QLM_STANDIN_SCRIPT", "hidden");
+  auto first =
+      launch::launchGame(opsFor(p), earlier, someSession(), false, "high", {100ms, 500ms, 200ms});
+  EXPECT_EQ(first.value, std::optional<bool>(false)) << userMessage(first);
+  ASSERT_EQ(p.players.size(), 1u);
+  auto unseen = static_cast<pid_t>(p.players[0]->pid());
+  EXPECT_TRUE(running(unseen));
+
+  scopedEnv shown("QLM_STANDIN_SCRIPT", "window 640 480");
+  auto again =
+      launch::launchGame(opsFor(p), earlier, someSession(), false, "high", {100ms, 5000ms, 200ms});
+  EXPECT_EQ(again.value, std::optional<bool>(true)) << userMessage(again);
+  EXPECT_TRUE(waitFor([&] { return !running(unseen); }, 5s));
+  ASSERT_EQ(p.players.size(), 2u);
+  EXPECT_TRUE(running(static_cast<pid_t>(p.players[1]->pid())));
 }
 
 // The process running "quellmar --game-window <pid>", or 0.

@@ -122,6 +122,18 @@ TEST(LauncherProcess, ServerFileIsTheOneBesideTheRealExecutable) {
   closeAndExpectExitZero(x, w, launcher);
 }
 
+TEST(LauncherProcess, OpensOnXWhateverBackendTheUserAsksGtkFor) {
+  installed app;
+  // A user's choice for every GTK program on a Wayland desktop, where Xwayland serves X11.
+  childProcess launcher(app.exe.string(), {},
+                        {{"XDG_CONFIG_HOME", app.config.string()}, {"GDK_BACKEND", "wayland"}});
+  lnx::x11Connection x;
+  ASSERT_TRUE(x);
+  Window w = windowOf(x, launcher);
+  ASSERT_NE(w, 0u);
+  closeAndExpectExitZero(x, w, launcher);
+}
+
 TEST(LauncherProcess, HelperModeEndsAtOnceWhenThereIsNothingToBrand) {
   childProcess sleeper("/bin/sleep", {"30"});
   struct {

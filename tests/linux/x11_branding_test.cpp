@@ -6,8 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <signal.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 
 #include <future>
+#include <regex>
 
 #include "app_icons.h"
 #include "screen_metrics.h"
@@ -59,7 +62,7 @@ TEST(X11GameWindows, ListsOnlyThePlayersOwnViewableTopLevelWindows) {
   ASSERT_EQ(mine.size(), 1u);  // the dialog is transient for the game window
   ASSERT_EQ(theirs.size(), 1u);
   EXPECT_NE(mine[0], theirs[0]);
-  EXPECT_EQ(netName(x, mine[0]), "Ruffle");
+  EXPECT_EQ(netName(x, mine[0]), "Ruffle - Client.swf");
   EXPECT_EQ(windowsOf(x, noPid, 1).size(), 1u);  // tied to its process by the X server
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(lnx::gameWindows(x, hidden.pid()).empty());
@@ -69,10 +72,134 @@ TEST(X11GameWindows, ListsOnlyThePlayersOwnViewableTopLevelWindows) {
   EXPECT_TRUE(waitFor([&] { return lnx::gameWindows(x, other.pid()).empty(); }, 5s));
 }
 
+// The stand-in's window is the real player's as winit makes it on X11.
+TEST(X11StandIn, MakesItsWindowAsThePlayerDoes) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto shown = standin("window 640 480");
+  auto loading = standin("hidden 640 480");
+  auto ws = windowsOf(x, shown, 1);
+  ASSERT_EQ(ws.size(), 1u);
+  Window w = ws[0];
+  EXPECT_EQ(netName(x, w), "Ruffle - Client.swf");
+  EXPECT_EQ(lnx::textProperty(x.get(), w, XA_WM_NAME, XA_STRING), "Ruffle - Client.swf");
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
+  EXPECT_STREQ(cls.res_name, "main");
+  EXPECT_STREQ(cls.res_class, "rs.ruffle.Ruffle");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  utsname u{};
+  ASSERT_EQ(uname(&u), 0);
+  EXPECT_EQ(lnx::textProperty(x.get(), w, XA_WM_CLIENT_MACHINE, XA_STRING), u.nodename);
+  auto pid = lnx::cardinals(x.get(), w, x.atom("_NET_WM_PID"), XA_CARDINAL);
+  EXPECT_EQ(pid, (std::vector<unsigned long>{static_cast<unsigned long>(shown.pid())}));
+  auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size(), 2u + 32 * 32);
+  EXPECT_EQ((*icon)[0], 32u);
+  EXPECT_EQ((*icon)[1], 32u);
+  Atom* protocols = nullptr;
+  int n = 0;
+  ASSERT_TRUE(XGetWMProtocols(x.get(), w, &protocols, &n));
+  std::vector<Atom> got(protocols, protocols + n);
+  XFree(protocols);
+  EXPECT_EQ(got, (std::vector<Atom>{x.atom("WM_DELETE_WINDOW"), x.atom("_NET_WM_PING")}));
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(x.get(), w, &hints, &supplied));
+  EXPECT_EQ(hints.flags & (PPosition | USPosition), 0);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(x.get(), w, &a));
+  EXPECT_EQ(std::pair(a.width, a.height), std::pair(640, 480));
+
+  // While its movie loads, the window is made, retitled and sized but not mapped.
+  Window hidden = 0;
+  ASSERT_TRUE(waitFor([&] {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned k = 0;
+    XQueryTree(x.get(), x.root(), &root, &parent, &kids, &k);
+    for (unsigned i = 0; i < k; ++i)
+      if (lnx::windowPid(x, kids[i]) == loading.pid() &&
+          netName(x, kids[i]) == "Ruffle - Client.swf")
+        hidden = kids[i];
+    if (kids) XFree(kids);
+    return hidden != 0;
+  }));
+  ASSERT_TRUE(XGetWindowAttributes(x.get(), hidden, &a));
+  EXPECT_EQ(a.map_state, IsUnmapped);
+  EXPECT_EQ(std::pair(a.width, a.height), std::pair(640, 480));
+}
+
+// What the stand-in writes for a movie that could not be fetched, as the real player logs it.
+TEST(X11StandIn, LogsAFailedMovieAsThePlayerDoesColouredUnlessNoColor) {
+  const std::string msg =
+      "Async error: HTTP Status is not OK: Got 404 Not Found status: 404 redirected: false "
+      "length: 0";
+  const std::string ts = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)";
+  struct {
+    const char* noColor;
+    std::string pattern;
+  } cases[] = {
+      {"", "\x1b\\[2m" + ts +
+               "\x1b\\[0m \x1b\\[31mERROR\x1b\\[0m "
+               "\x1b\\[2mruffle_desktop::player\x1b\\[0m\x1b\\[2m:\x1b\\[0m "},
+      {"1", ts + " ERROR ruffle_desktop::player: "},
+  };
+  for (auto& c : cases) {
+    std::string cmd = std::string("NO_COLOR='") + c.noColor +
+                      "' QLM_STANDIN_SCRIPT=unloaded QLM_STANDIN_MAX_MS=1000 " +
+                      QLM_STANDIN_PLAYER_PATH;
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(out);
+    std::string text;
+    char buf[512];
+    for (size_t k; (k = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, k);
+    int status = pclose(out);
+    // Never ends by itself: only its life limit in the stand-in ended it.
+    EXPECT_EQ(WEXITSTATUS(status), 237);
+    EXPECT_TRUE(std::regex_match(text, std::regex(c.pattern + msg + "\n"))) << text;
+  }
+}
+
+TEST(X11GameWindows, AWindowThatOnlyClaimsThePlayersPidIsNotTakenNorBranded) {
+  x11Connection x;
+  ASSERT_TRUE(x);
+  auto game = standin("window 640 480 5 5");
+  auto mine = windowsOf(x, game, 1);
+  ASSERT_EQ(mine.size(), 1u);
+  // Another program's window carrying the player's pid, made on this very host.
+  auto forger = standin("claim " + std::to_string(game.pid()) + ";window 300 200 900 700");
+  Window forged = 0;
+  ASSERT_TRUE(waitFor([&] {
+    auto ws = lnx::gameWindows(x, forger.pid());
+    forged = ws.empty() ? 0 : ws[0];
+    return forged != 0;
+  }));
+  EXPECT_EQ(lnx::windowPid(x, forged), forger.pid());
+  EXPECT_EQ(lnx::gameWindows(x, game.pid()), mine);
+
+  auto helper = std::async(std::launch::async, [&] { lnx::brandGame(game.pid()); });
+  EXPECT_TRUE(waitFor([&] { return netName(x, mine[0]) == "Quellmar"; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(netName(x, forged), "Ruffle - Client.swf");
+  EXPECT_EQ(origin(x, forged), (std::pair{900, 700}));
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(x.get(), forged, &cls));
+  EXPECT_STREQ(cls.res_name, "main");
+  EXPECT_STREQ(cls.res_class, "rs.ruffle.Ruffle");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  kill(game.pid(), SIGKILL);
+  ASSERT_TRUE(game.waitFor(5s));
+  EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
+}
+
 TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   x11Connection x;
   ASSERT_TRUE(x);
-  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again");
+  // The game retitles itself and sets an icon again once branded.
+  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again;icons");
   auto ws = windowsOf(x, game, 1);
   ASSERT_EQ(ws.size(), 1u);
   Window w = ws[0];
@@ -80,7 +207,7 @@ TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
 
   // Without a window manager the work area is the whole 1920 x 1080 screen.
   EXPECT_TRUE(waitFor([&] { return origin(x, w) == std::pair{460, 190}; }, 5s));
-  std::this_thread::sleep_for(2500ms);  // past the game's own retitle
+  std::this_thread::sleep_for(2500ms);  // past the game's own retitle and icon
   EXPECT_EQ(netName(x, w), "Quellmar");
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(x.get(), w, &name));

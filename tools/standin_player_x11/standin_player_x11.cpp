@@ -12,11 +12,18 @@
 //   lines N                   N lines "line 1" .. "line N" to standard output
 //   sleep MS                  wait, still handling window events
 //   hang MS                   wait without handling events
-//   nopid                     windows made after this carry no _NET_WM_PID (found through XRes)
-//   window [W H [X Y]]        the game window, mapped (default 800 x 600 at 5, 5), titled "Ruffle"
-//                             and classed "ruffle", "Ruffle" before it is mapped, as the real
-//                             player's windowing library does
-//   hidden [W H [X Y]]        the game window, not mapped
+//   nopid                     windows made after this carry neither _NET_WM_PID nor
+//                             WM_CLIENT_MACHINE (found through XRes)
+//   claim PID                 windows made after this carry _NET_WM_PID PID, as a program that
+//                             passes itself off as another may
+//   window [W H [X Y]]        the game window as the real player makes it for a movie that loads:
+//                             created unmapped at X Y (default 0, 0) and titled "Ruffle", retitled
+//                             "Ruffle - Client.swf", sized W H (default 800 x 600), then mapped
+//   hidden [W H [X Y]]        the same, never mapped: a movie still loading
+//   unloaded                  a movie whose download failed: the window made and retitled, the
+//                             player's "Async error" line for a 404 logged to standard output
+//                             (coloured unless NO_COLOR is non-empty); never mapped, and the
+//                             player stays until it is ended
 //   show | hide               map or unmap the game window
 //   dialog                    a mapped dialog, transient for the game window
 //   title TEXT                set the game window's title (_NET_WM_NAME and WM_NAME)
@@ -31,12 +38,14 @@
 #include <X11/Xutil.h>
 #include <dirent.h>
 #include <poll.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,6 +59,7 @@ namespace {
 Display* dpy = nullptr;
 Window game = 0;
 bool withPid = true;
+unsigned long claimedPid = 0;  // 0: our own
 Atom wmDelete = 0;
 
 std::string jsonText(const std::string& s) {
@@ -125,9 +135,16 @@ void pump() {
   while (XPending(dpy) > 0) {
     XEvent e;
     XNextEvent(dpy, &e);
-    if (e.type == ClientMessage && e.xclient.window == game &&
-        static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
-      std::exit(0);
+    if (e.type != ClientMessage || e.xclient.window != game) continue;
+    Atom what = static_cast<Atom>(e.xclient.data.l[0]);
+    if (what == wmDelete) std::exit(0);
+    // Answered to the root as winit does (src/platform_impl/linux/x11/event_processor.rs:428-452).
+    if (what == XInternAtom(dpy, "_NET_WM_PING", False)) {
+      e.xclient.window = DefaultRootWindow(dpy);
+      XSendEvent(dpy, e.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                 &e);
+      XFlush(dpy);
+    }
   }
 }
 
@@ -169,27 +186,83 @@ void setTitle(Window w, const std::string& t) {
   XChangeProperty(dpy, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, int(t.size()));
 }
 
+// Ruffle's desktop player (v0.5.0, and head f3a1263e) through winit 0.30.13 on X11. Ruffle's
+// desktop/src/app.rs:449-478 asks for a window that is invisible, titled "Ruffle", with its 32x32
+// icon and the name ("rs.ruffle.Ruffle", "main"); winit's src/platform_impl/linux/x11/window.rs
+// then sets, before any mapping: WM_CLASS instance then class (386-412), _NET_WM_PID and
+// WM_CLIENT_MACHINE from uname (414, 589-613), the normal hints with a size and no position
+// (436-462; 16x16 the least with --no-gui, app.rs:453-460), the icon, and WM_PROTOCOLS with
+// WM_DELETE_WINDOW and _NET_WM_PING (476-489).
 Window makeWindow(int w, int h, int x, int y, const std::string& title) {
   Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, unsigned(w), unsigned(h), 0,
                                    0, BlackPixel(dpy, DefaultScreen(dpy)));
-  std::string name = "ruffle", cls = "Ruffle";
+  std::string name = "main", cls = "rs.ruffle.Ruffle";
   XClassHint hint{name.data(), cls.data()};
   XSetClassHint(dpy, win, &hint);
-  // The position asked for is meant, as a game's own placement is.
-  XSizeHints size{};
-  size.flags = PPosition | USPosition;
-  size.x = x;
-  size.y = y;
-  XSetWMNormalHints(dpy, win, &size);
-  setTitle(win, title);
   if (withPid) {
-    unsigned long pid = static_cast<unsigned long>(getpid());
+    unsigned long pid = claimedPid ? claimedPid : static_cast<unsigned long>(getpid());
     XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    utsname u{};
+    uname(&u);
+    XChangeProperty(dpy, win, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(u.nodename), int(std::strlen(u.nodename)));
   }
-  XSetWMProtocols(dpy, win, &wmDelete, 1);
+  XSizeHints size{};
+  size.flags = USSize | PMinSize;
+  size.width = w;
+  size.height = h;
+  size.min_width = 16;
+  size.min_height = 16;
+  XSetWMNormalHints(dpy, win, &size);
+  // Ruffle's desktop/assets/favicon-32.rgba: 32x32, here one flat colour.
+  std::vector<unsigned long> icon(2 + 32 * 32, 0xff3f7fbfUL);
+  icon[0] = icon[1] = 32;
+  XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(icon.data()), int(icon.size()));
+  Atom protocols[] = {wmDelete, XInternAtom(dpy, "_NET_WM_PING", False)};
+  XSetWMProtocols(dpy, win, protocols, 2);
+  setTitle(win, title);
   XSelectInput(dpy, win, StructureNotifyMask);
   return win;
+}
+
+// The movie's window up to its load: made, then retitled when the player is built
+// (desktop/src/player.rs:342), before the movie is fetched.
+void startMovieWindow(int w, int h, int x, int y) {
+  if (!connect()) {
+    writeLine(stderr, "no X display");
+    std::exit(3);
+  }
+  game = makeWindow(w, h, x, y, "Ruffle");
+  XFlush(dpy);
+  setTitle(game, "Ruffle - Client.swf");
+  XFlush(dpy);
+}
+
+// Ruffle logs a failed fetch of its movie as "Async error: <error>" (desktop/src/player.rs:546),
+// the error of a 404 reading as core/src/loader.rs:176 with frontend-utils/src/backends/
+// navigator.rs:262-268 fills it. The console layer (desktop/src/main.rs:175-178,
+// tracing-subscriber 0.3.23's Full format) colours it unless NO_COLOR is set and not empty.
+void logMovieFailure() {
+  char ts[64];
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()) % 1000000;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::size_t n = std::strftime(ts, sizeof ts, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(ts + n, sizeof ts - n, ".%06ldZ", long(us.count()));
+  const std::string target = "ruffle_desktop::player";
+  const std::string msg =
+      "Async error: HTTP Status is not OK: Got 404 Not Found status: 404 redirected: false "
+      "length: 0";
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor && *noColor)
+    writeLine(stdout, std::string(ts) + " ERROR " + target + ": " + msg);
+  else
+    writeLine(stdout, "\x1b[2m" + std::string(ts) + "\x1b[0m \x1b[31mERROR\x1b[0m \x1b[2m" +
+                          target + "\x1b[0m\x1b[2m:\x1b[0m " + msg);
 }
 
 void wmState(long action, const char* a, const char* b) {
@@ -230,13 +303,17 @@ void step(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(arg(1)));
   } else if (cmd == "nopid") {
     withPid = false;
+  } else if (cmd == "claim") {
+    claimedPid = static_cast<unsigned long>(arg(1));
   } else if (cmd == "window" || cmd == "hidden") {
-    if (!connect()) {
-      writeLine(stderr, "no X display");
-      std::exit(3);
-    }
-    game = makeWindow(int(arg(1, 800)), int(arg(2, 600)), int(arg(3, 5)), int(arg(4, 5)), "Ruffle");
+    int w = int(arg(1, 800)), h = int(arg(2, 600));
+    startMovieWindow(w, h, int(arg(3, 0)), int(arg(4, 0)));
+    // Once the movie's header is in: sized, then shown (desktop/src/app.rs:297-339).
+    XResizeWindow(dpy, game, unsigned(w), unsigned(h));
     if (cmd == "window") XMapWindow(dpy, game);
+  } else if (cmd == "unloaded") {
+    startMovieWindow(800, 600, 0, 0);
+    logMovieFailure();
   } else if (cmd == "show") {
     XMapWindow(dpy, game);
   } else if (cmd == "hide") {
