@@ -15,7 +15,7 @@ packages=(
   chromium
   # The Linux launcher, its X11 tests, its packages and their checks.
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxres-dev libxrandr-dev xdotool x11-utils openbox
-  dpkg-dev lintian desktop-file-utils
+  dpkg-dev lintian desktop-file-utils devscripts
   # The Windows setup and its optional signature (openssl makes the test certificate).
   nsis osslsigncode openssl
 )

@@ -9,6 +9,8 @@
 # - quellmar_<version>_<arch>.deb: the version CMakeLists.txt gives, exactly the expected files,
 #   modes and links, Depends computed from the launcher's libraries, server.txt a conffile,
 #   nothing lintian counts as an error or a warning.
+# - The packed launcher has every hardening feature that dpkg-buildflags enables here, as
+#   hardening-check finds them; its report is printed on every run.
 # - Both packages are the same bytes when built again from sources with other dates, under
 #   another umask.
 set -uo pipefail
@@ -90,6 +92,22 @@ one_date() { # what listing
 }
 same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
 
+# hardening-check requires control-flow protection too, which Debian 12's dpkg-buildflags does
+# not enable; it is required only where dpkg-buildflags enables it (its feature "branch").
+hardening_skip=(--nocfprotection)
+if DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening |
+  awk '/^Feature:/ { f = $2 } /^Enabled: yes/ && f == "branch" { found = 1 } END { exit !found }'; then
+  hardening_skip=()
+fi
+hardened() { # what binary
+  local report
+  if report=$(hardening-check "${hardening_skip[@]}" "$2" 2>&1); then
+    echo "$1: $report"
+  else
+    fail "$1 lacks hardening:"$'\n'"$report"
+  fi
+}
+
 # Both packages from one run, each checked against what must be in it.
 check_packages() { # with_player
   local with=$1
@@ -141,6 +159,7 @@ check_packages() { # with_player
     fail ".deb conffiles: $(cat "$out/DEBIAN/conffiles")"
   dpkg-deb -x "$deb" "$out/deb"
   same "$out/deb/usr/lib/quellmar/quellmar" "$q/quellmar"
+  hardened "quellmar (player $with)" "$out/deb/usr/lib/quellmar/quellmar"
   same "$out/deb/usr/share/applications/quellmar.desktop" "$entry"
   same "$out/deb/etc/quellmar/server.txt" "$q/server.txt"
   [ "$with" = 0 ] || same "$out/deb/usr/lib/quellmar/ruffle" "$player"
