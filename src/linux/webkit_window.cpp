@@ -43,6 +43,14 @@ gboolean refuse(gpointer) {
   return TRUE;
 }
 
+// Every permission the page could ask for (location, notifications, camera and microphone,
+// clipboard, pointer lock, …) is refused: the launcher needs none, and left unhandled some are
+// granted (pointer lock is allowed by default).
+gboolean denyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // window.open gives null and nothing opens
 }
@@ -98,6 +106,7 @@ void webkitWindow::connectSignals() {
   g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(web_, "create", G_CALLBACK(refuseNewView), nullptr);
   g_signal_connect(web_, "context-menu", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(web_, "permission-request", G_CALLBACK(denyPermission), nullptr);
   g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(web_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);

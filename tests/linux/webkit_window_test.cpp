@@ -9,9 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -185,6 +189,103 @@ TEST_F(WebkitWindow, PolicyBlocksEvalAndFunctionFromText) {
   )"));
   ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls[0].params, "eval blocked,Function blocked");
+}
+
+// Records the type of each permission request a view is asked; an emission hook runs before any
+// handler, so it sees every request whatever the handlers decide.
+gboolean recordPermissionRequest(GSignalInvocationHint*, guint n, const GValue* params,
+                                 gpointer asked) {
+  if (n >= 2)
+    static_cast<std::vector<std::string>*>(asked)->push_back(
+        G_OBJECT_TYPE_NAME(g_value_get_object(&params[1])));
+  return TRUE;  // stays for the next emission
+}
+
+TEST_F(WebkitWindow, EveryPermissionThePageAsksForIsRefused) {
+  std::vector<std::string> asked;
+  guint signal = g_signal_lookup("permission-request", WEBKIT_TYPE_WEB_VIEW);
+  gulong hook = g_signal_add_emission_hook(signal, 0, recordPermissionRequest, &asked, nullptr);
+  // Pointer lock is asked for only from a focused document.
+  gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(w->window())), GDK_CURRENT_TIME);
+  // Each request answers "granted" or how it was refused; "unavailable" when WebKit does not
+  // offer the interface to this document at all.
+  w->SetHtml(testPage(R"(
+    var outcomes = {}, waiting = 0;
+    function ask(name, available, request) {
+      if (!available) { outcomes[name] = 'unavailable'; return; }
+      ++waiting;
+      var answered = false;
+      request(function (outcome) {
+        if (answered) return;
+        answered = true;
+        outcomes[name] = outcome;
+        if (--waiting === 0) qlmCall(2, 'outcomes', JSON.stringify(outcomes));
+      });
+    }
+    function settled(promise, answer) {
+      promise.then(function () { answer('granted'); }, function (e) { answer(e.name); });
+    }
+    window.askAll = function () {
+      ask('geolocation', navigator.geolocation, function (answer) {
+        navigator.geolocation.getCurrentPosition(function () { answer('granted'); },
+          function (e) { answer(e.code === e.PERMISSION_DENIED ? 'denied' : 'error ' + e.code); });
+      });
+      ask('notifications', window.Notification, function (answer) {
+        Notification.requestPermission().then(answer);
+      });
+      ask('media', navigator.mediaDevices, function (answer) {
+        settled(navigator.mediaDevices.getUserMedia({audio: true, video: true}), answer);
+      });
+      ask('devices', navigator.mediaDevices, function (answer) {
+        navigator.mediaDevices.enumerateDevices().then(function (d) {
+          answer(d.some(function (x) { return x.label; }) ? 'granted' : 'denied');
+        });
+      });
+      ask('clipboard', navigator.clipboard, function (answer) {
+        settled(navigator.clipboard.readText(), answer);
+      });
+      ask('media keys', navigator.requestMediaKeySystemAccess, function (answer) {
+        settled(navigator.requestMediaKeySystemAccess('org.w3.clearkey',
+          [{initDataTypes: ['cenc'], videoCapabilities: [{contentType: 'video/mp4'}]}]), answer);
+      });
+      ask('storage access', document.requestStorageAccess, function (answer) {
+        settled(document.requestStorageAccess(), answer);
+      });
+      ask('pointer lock', document.body.requestPointerLock, function (answer) {
+        document.addEventListener('pointerlockchange', function () { answer('granted'); });
+        document.addEventListener('pointerlockerror', function () { answer('denied'); });
+        document.body.requestPointerLock();
+      });
+    };
+    qlmCall(1, 'ready', '{}');
+  )"));
+  ASSERT_TRUE(spinUntil([&] { return calls.size() == 1; }));
+  // From the view, as a click's handler would: some requests need the user's gesture.
+  w->Eval("askAll()");
+  bool answered = spinUntil([&] { return calls.size() == 2; });
+  g_signal_remove_emission_hook(signal, hook);
+  ASSERT_TRUE(answered);
+
+  // WebKit withholds most interfaces from the page's document (its origin is opaque, so it is no
+  // secure context) and refuses some requests itself; the rest reach the view.
+  auto outcomes = nlohmann::json::parse(calls[1].params);
+  const std::map<std::string, std::set<std::string>> refusals = {
+      {"geolocation", {"denied"}},
+      {"notifications", {"denied"}},
+      {"media", {"NotAllowedError", "unavailable"}},
+      {"devices", {"denied", "unavailable"}},
+      {"clipboard", {"NotAllowedError", "unavailable"}},
+      {"media keys", {"NotAllowedError", "NotSupportedError", "unavailable"}},
+      {"storage access", {"NotAllowedError", "unavailable"}},
+      {"pointer lock", {"denied"}},
+  };
+  EXPECT_EQ(outcomes.size(), refusals.size()) << outcomes;
+  for (auto& [name, refused] : refusals)
+    EXPECT_TRUE(refused.count(outcomes.value(name, "")))
+        << name << ": " << outcomes.value(name, "");
+  // Pointer lock, which WebKit grants when the request is left unhandled, was asked of the view.
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "WebKitPointerLockPermissionRequest"),
+            asked.end());
 }
 
 TEST_F(WebkitWindow, DispatchRunsOnTheMainLoopInCallOrder) {
