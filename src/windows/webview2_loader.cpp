@@ -56,6 +56,21 @@ std::optional<std::wstring> readString(HKEY root, const wchar_t* key, const wcha
   return out;
 }
 
+// A folder on a local drive given in full: "C:\…" (or "C:/…"), or the same behind "\\?\".
+// Everything else is refused: UNC paths ("\\server\share", "\\?\UNC\…") would load code
+// from the network, and relative ones ("folder", "\folder", "C:folder") would resolve against
+// whatever the current folder is.
+bool isLocalAbsolute(std::wstring_view path) {
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  bool longForm = path.substr(0, kLongPrefix.size()) == kLongPrefix;
+  if (longForm) path.remove_prefix(kLongPrefix.size());
+  if (path.size() < 3) return false;
+  wchar_t drive = path[0] | 0x20;  // lower case, for ASCII letters
+  // The long form takes the path as it stands, so only a backslash separates there.
+  return drive >= L'a' && drive <= L'z' && path[1] == L':' &&
+         (path[2] == L'\\' || (!longForm && path[2] == L'/'));
+}
+
 // Microsoft's loader beside the executable, loaded by its full path so that no search order is
 // involved; null when it is missing or is not a loader.
 HMODULE loaderBesideExe() {
@@ -116,7 +131,7 @@ std::optional<runtimeVersion> parseRuntimeVersion(std::wstring_view text) {
 std::optional<installedRuntime> findInstalledRuntime() {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     auto folder = readString(root, kClientStateKey, L"EBWebView");
-    if (!folder) continue;
+    if (!folder || !isLocalAbsolute(*folder)) continue;
     while (!folder->empty() && (folder->back() == L'\\' || folder->back() == L'/'))
       folder->pop_back();
     std::wstring name = folder->substr(folder->find_last_of(L"\\/") + 1);
@@ -174,7 +189,10 @@ HRESULT createThroughRuntime(const installedRuntime& runtime, const std::wstring
 
   HRESULT hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   for (int call = 0; call < 2; ++call) {
-    HMODULE m = LoadLibraryExW(runtime.dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The runtime's own dependencies come from its folder and System32, never from the current
+    // folder or PATH.
+    HMODULE m = LoadLibraryExW(runtime.dll.c_str(), nullptr,
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!m) {
       hr = HRESULT_FROM_WIN32(GetLastError());
       continue;

@@ -26,7 +26,7 @@ HRESULT createWebView2Environment(
 
 // The stable channel's runtime as the loader finds it: the folder that the updater records per
 // user before per machine, named after its version, holding the runtime DLL of this process's
-// architecture.
+// architecture. Only a full path on a local drive is taken; a relative or network one is skipped.
 struct installedRuntime {
   std::wstring version;
   std::wstring dll;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -59,6 +60,24 @@ fs::path runtimeFolder(const fs::path& parent, const std::string& version, bool 
   return f;
 }
 
+fs::path dllOf(const fs::path& folder) {
+  return folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
+}
+
+// The process's current folder, put back with the object.
+class currentFolder {
+ public:
+  explicit currentFolder(const fs::path& f) {
+    wchar_t old[MAX_PATH];
+    old_.assign(old, GetCurrentDirectoryW(MAX_PATH, old));
+    EXPECT_TRUE(SetCurrentDirectoryW(f.c_str()));
+  }
+  ~currentFolder() { SetCurrentDirectoryW(old_.c_str()); }
+
+ private:
+  std::wstring old_;
+};
+
 }  // namespace
 
 TEST(WebView2Road, VersionFolderNamesParseAsFourIntegers) {
@@ -90,9 +109,6 @@ TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
   fs::path tooOld = runtimeFolder(dir.path() / "older", "86.0.615.99");
   fs::path noDll = runtimeFolder(dir.path() / "empty", "121.0.0.0", false);
   fs::path notVersion = runtimeFolder(dir.path(), "Application");
-  auto dllOf = [](const fs::path& f) {
-    return (f / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").wstring();
-  };
 
   struct {
     const char* name;
@@ -119,7 +135,7 @@ TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
     ASSERT_EQ(found.has_value(), c.want.has_value());
     if (!found) continue;
     EXPECT_EQ(found->version, c.want->filename().wstring());
-    EXPECT_EQ(found->dll, dllOf(*c.want));
+    EXPECT_EQ(found->dll, dllOf(*c.want).wstring());
   }
 
   // The folder as written by hand, with a trailing backslash.
@@ -127,7 +143,46 @@ TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
   auto found = findInstalledRuntime();
   ASSERT_TRUE(found);
   EXPECT_EQ(found->version, L"120.0.2210.91");
-  EXPECT_EQ(found->dll, dllOf(current));
+  EXPECT_EQ(found->dll, dllOf(current).wstring());
+}
+
+TEST(WebView2Road, RuntimeSearchTakesOnlyAFullPathOnALocalDrive) {
+  tempDir dir;
+  fs::path user = runtimeFolder(dir.path() / "user", "120.0.2210.91");
+  fs::path machine = runtimeFolder(dir.path() / "machine", "119.0.2151.58");
+  // A relative value would find the user's runtime from here.
+  currentFolder here(dir.path());
+  const std::wstring full = user.wstring();  // "X:\…\user\120.0.2210.91"
+  std::wstring slashes = full;
+  std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+  const std::wstring relative = L"user\\120.0.2210.91";
+
+  struct {
+    const char* name;
+    std::wstring value;
+    bool taken;  // else skipped for the machine's runtime
+  } cases[] = {
+      {"drive letter", full, true},
+      {"drive letter, forward slashes", slashes, true},
+      {"long form", L"\\\\?\\" + full, true},
+      {"long form, forward slashes", L"\\\\?\\" + slashes, false},
+      {"relative", relative, false},
+      {"relative to the current folder", L".\\" + relative, false},
+      {"root-relative", full.substr(2), false},
+      {"drive-relative", full.substr(0, 2) + relative, false},
+      {"UNC", L"\\\\localhost\\share\\120.0.2210.91", false},
+      {"long-form UNC", L"\\\\?\\UNC\\localhost\\share\\120.0.2210.91", false},
+      {"device namespace", L"\\\\.\\" + full, false},
+      {"empty", L"", false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    registration u(HKEY_CURRENT_USER, c.value), m(HKEY_LOCAL_MACHINE, machine.wstring());
+    auto found = findInstalledRuntime();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->dll, c.taken ? c.value + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
+                                  : dllOf(machine).wstring());
+  }
 }
 
 namespace {
