@@ -8,6 +8,9 @@
 # 3. EXE is at most 1,200,000 bytes; its size is printed on every run. A change that pulls in a
 #    large part of the C++ runtime shows here (std::filesystem in one function costs 800 KB of
 #    locale and iostream code); tools/size/map_summary.sh tells where the bytes come from.
+# 4. EXE's PE header asks Windows for ASLR with a high-entropy 64-bit address space and for DEP
+#    (DllCharacteristics DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT). LOADER's flags, which are
+#    Microsoft's to set, are printed as they are.
 set -uo pipefail
 objdump=$1 exe=$2 loader=$3 license=$4 player=$5 src=$6 work=$7
 failures=0
@@ -26,6 +29,17 @@ for binary in "$exe" "$loader"; do
     esac
   done
 done
+
+pe_flags() { "$(dirname "$0")/pe_dll_characteristics.sh" "$objdump" "$1" | paste -sd ' ' -; }
+exe_flags=$(pe_flags "$exe")
+echo "$(basename "$exe"): DllCharacteristics $exe_flags"
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  case " $exe_flags " in
+    *" $flag "*) ;;
+    *) fail "$(basename "$exe") lacks $flag in its PE header" ;;
+  esac
+done
+echo "$(basename "$loader"): DllCharacteristics $(pe_flags "$loader")"
 
 limit=1200000
 size=$(wc -c <"$exe")
