@@ -1,6 +1,6 @@
 // The two roads to the WebView2 runtime, in the bare prefix where each test registers what it
-// needs: the fallback's registry search, and its call into the runtime, which must be the call
-// Microsoft's loader makes.
+// needs: the fallback's registry search, where it lets Windows look for the runtime's
+// dependencies, and its call into the runtime, which must be the call Microsoft's loader makes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -183,6 +183,36 @@ TEST(WebView2Road, RuntimeSearchTakesOnlyAFullPathOnALocalDrive) {
     EXPECT_EQ(found->dll, c.taken ? c.value + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
                                   : dllOf(machine).wstring());
   }
+}
+
+TEST(WebView2Road, TheRuntimesDependenciesComeFromItsOwnFolderOnly) {
+  // The runtime DLL in a folder of its own, the DLL it imports in the current folder and on PATH,
+  // where a search that reached them would find it.
+  tempDir dir;
+  fs::create_directories(dir.path() / "runtime");
+  fs::create_directories(dir.path() / "current");
+  const fs::path dll = dir.path() / "runtime" / "EmbeddedBrowserWebView.dll";
+  const fs::path dependency = winePath(QLM_RUNTIME_DEPENDENCY_PATH);
+  fs::copy_file(winePath(QLM_DEPENDENT_RUNTIME_PATH), dll);
+  fs::copy_file(dependency, dir.path() / "current" / dependency.filename());
+  currentFolder here(dir.path() / "current");
+  std::wstring oldPath(32767, L'\0');
+  oldPath.resize(GetEnvironmentVariableW(L"PATH", oldPath.data(), 32767));
+  SetEnvironmentVariableW(L"PATH", (dir.path() / L"current").c_str());
+
+  auto create = [&] {
+    auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                               ICoreWebView2Environment*>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [](HRESULT, ICoreWebView2Environment*) -> HRESULT { return S_OK; });
+    return createThroughRuntime({L"120.0.2210.91", dll.wstring()}, dir.path().wstring(),
+                                handler.get());
+  };
+  EXPECT_EQ(create(), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+  // Beside it, the dependency is found: the DLL loads, and lacks the runtime's entry point.
+  fs::copy_file(dependency, dir.path() / "runtime" / dependency.filename());
+  EXPECT_EQ(create(), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
+  SetEnvironmentVariableW(L"PATH", oldPath.c_str());
 }
 
 namespace {
