@@ -70,16 +70,18 @@ TEST(NoXDisplay, WaylandDesktopShowsTheMessageInAWindowThatStaysUntilClosed) {
                         {"WAYLAND_DEBUG", "client"}});
 
   // The toplevel titled "Quellmar" and the compositor's first configure of that same toplevel:
-  // weston has taken the window on.
-  std::smatch title;
-  std::string trace;
+  // weston has taken the window on. Polled until then or until the launcher ends.
   const std::regex titled(R"(-> xdg_toplevel@(\d+)\.set_title\("Quellmar"\))");
-  bool shown = waitFor(
+  std::string trace;
+  bool shown = false;
+  waitFor(
       [&] {
         trace = launcher.stderrText();
-        return std::regex_search(trace, title, titled) &&
-               std::regex_search(
-                   trace, std::regex("\\] xdg_toplevel@" + title[1].str() + "\\.configure\\("));
+        std::smatch title;
+        shown = std::regex_search(trace, title, titled) &&
+                std::regex_search(
+                    trace, std::regex("\\] xdg_toplevel@" + title[1].str() + "\\.configure\\("));
+        return shown || launcher.proc.waitFor(0ms);
       },
       30s);
   ASSERT_TRUE(shown) << trace << "\n--- weston:\n" << weston.log();
