@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "test_env.h"
@@ -27,7 +28,7 @@ struct westonServer {
   std::string socket = "wayland-qlm";
   std::optional<childProcess> proc;
   westonServer() {
-    // libwayland refuses a runtime folder others may enter.
+    // 0700 as on a desktop: weston warns about a runtime folder others may enter.
     chmod(runtime.str().c_str(), 0700);
     proc.emplace("/usr/bin/weston",
                  std::vector<std::string>{"--backend=headless-backend.so", "--shell=kiosk-shell.so",
