@@ -13,8 +13,9 @@ packages=(
   unicode-data
   clang libclang-rt-14-dev clang-format-14
   chromium
-  # The Linux launcher, its X11 tests, its packages and their checks.
+  # The Linux launcher, its X11 and Wayland tests, its packages and their checks.
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxres-dev libxrandr-dev xdotool x11-utils openbox
+  weston
   dpkg-dev lintian desktop-file-utils devscripts
   # The Windows setup and its optional signature (openssl makes the test certificate).
   nsis osslsigncode openssl
