@@ -88,12 +88,7 @@ TEST(LauncherProcess, FixedCentredBrandedWindowThatClosesLikeAnyOther) {
 
   EXPECT_EQ(lnx::textProperty(x.get(), w, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")),
             "Quellmar");
-  XClassHint cls{};
-  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
-  EXPECT_STREQ(cls.res_name, "quellmar");
-  EXPECT_STREQ(cls.res_class, "Quellmar");
-  XFree(cls.res_name);
-  XFree(cls.res_class);
+  EXPECT_EQ(wmClass(x.get(), w), (std::pair<std::string, std::string>{"quellmar", "Quellmar"}));
   auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
   ASSERT_TRUE(icon && icon->size() > 2);
   EXPECT_EQ((*icon)[0], 16u);

@@ -83,12 +83,7 @@ TEST(X11StandIn, MakesItsWindowAsThePlayerDoes) {
   Window w = ws[0];
   EXPECT_EQ(netName(x, w), "Ruffle - Client.swf");
   EXPECT_EQ(lnx::textProperty(x.get(), w, XA_WM_NAME, XA_STRING), "Ruffle - Client.swf");
-  XClassHint cls{};
-  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
-  EXPECT_STREQ(cls.res_name, "main");
-  EXPECT_STREQ(cls.res_class, "rs.ruffle.Ruffle");
-  XFree(cls.res_name);
-  XFree(cls.res_class);
+  EXPECT_EQ(wmClass(x.get(), w), (std::pair<std::string, std::string>{"main", "rs.ruffle.Ruffle"}));
   utsname u{};
   ASSERT_EQ(uname(&u), 0);
   EXPECT_EQ(lnx::textProperty(x.get(), w, XA_WM_CLIENT_MACHINE, XA_STRING), u.nodename);
@@ -184,12 +179,8 @@ TEST(X11GameWindows, AWindowThatOnlyClaimsThePlayersPidIsNotTakenNorBranded) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(netName(x, forged), "Ruffle - Client.swf");
   EXPECT_EQ(origin(x, forged), (std::pair{900, 700}));
-  XClassHint cls{};
-  ASSERT_TRUE(XGetClassHint(x.get(), forged, &cls));
-  EXPECT_STREQ(cls.res_name, "main");
-  EXPECT_STREQ(cls.res_class, "rs.ruffle.Ruffle");
-  XFree(cls.res_name);
-  XFree(cls.res_class);
+  EXPECT_EQ(wmClass(x.get(), forged),
+            (std::pair<std::string, std::string>{"main", "rs.ruffle.Ruffle"}));
   kill(game.pid(), SIGKILL);
   ASSERT_TRUE(game.waitFor(5s));
   EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
@@ -213,12 +204,7 @@ TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   ASSERT_TRUE(XFetchName(x.get(), w, &name));
   EXPECT_STREQ(name, "Quellmar");
   XFree(name);
-  XClassHint cls{};
-  ASSERT_TRUE(XGetClassHint(x.get(), w, &cls));
-  EXPECT_STREQ(cls.res_name, "quellmar");
-  EXPECT_STREQ(cls.res_class, "Quellmar");
-  XFree(cls.res_name);
-  XFree(cls.res_class);
+  EXPECT_EQ(wmClass(x.get(), w), (std::pair<std::string, std::string>{"quellmar", "Quellmar"}));
   auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
   auto ours = lnx::netWmIcon();
   ASSERT_FALSE(ours.empty());

@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,4 +107,14 @@ std::optional<int> childProcess::waitFor(std::chrono::milliseconds limit) {
     if (r < 0 || std::chrono::steady_clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+std::optional<std::pair<std::string, std::string>> wmClass(Display* d, Window w) {
+  XClassHint cls{};
+  if (!XGetClassHint(d, w, &cls)) return std::nullopt;
+  std::pair<std::string, std::string> out{cls.res_name ? cls.res_name : "",
+                                          cls.res_class ? cls.res_class : ""};
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  return out;
 }

@@ -1,12 +1,14 @@
 // X servers and child processes for the Linux tests.
 #pragma once
 
+#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An Xvfb server on a display number it picks itself (1920 x 1080), for the life of the object.
@@ -49,3 +51,6 @@ class childProcess {
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// A window's WM_CLASS as (instance, class); none when it has none.
+std::optional<std::pair<std::string, std::string>> wmClass(Display* d, Window w);
