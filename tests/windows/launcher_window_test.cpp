@@ -382,7 +382,14 @@ TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
       auto ls = lines(l.log());
       return std::count(ls.begin(), ls.end(), std::string("focus 0"));
     };
+    // The window's own activation at its start moves the focus too, when the system gets to it:
+    // counted once the count has stopped changing.
     auto before = focusMoves();
+    for (auto last = before - 1; last != before;) {
+      last = before;
+      std::this_thread::sleep_for(300ms);
+      before = focusMoves();
+    }
     EXPECT_GE(before, 1);
     SendMessageW(w, WM_ACTIVATE, WA_INACTIVE, 0);
     SendMessageW(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
