@@ -150,6 +150,22 @@ std::string movieNotLoaded(const movieFailure& f) {
   return kMovieNotLoaded + status + kMovieNotLoadedAdvice;
 }
 
+enum class sight { nothing, window, failure };
+
+// One look at a player not seen yet: its window first, then its log. A player whose log says its
+// movie could not be loaded is ended.
+sight lookAt(startedPlayer& p, logFollower* log) {
+  if (p.process->windowShown()) {
+    p.seen = true;
+    return sight::window;
+  }
+  if (log && log->movieFailed()) {
+    p.process->terminate();
+    return sight::failure;
+  }
+  return sight::nothing;
+}
+
 // After the watch's deadline: looks at the player now and then until it shows a window or ends,
 // and ends it once its log says the movie could not be loaded, as it would otherwise stay unseen
 // until the player logs out.
@@ -161,14 +177,7 @@ void follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
         std::unique_lock lock(p->mu);
         if (p->cv.wait_for(lock, every, [&] { return p->ended; })) return;
       }
-      if (p->process->windowShown()) {
-        p->seen = true;
-        return;
-      }
-      if (log && log->movieFailed()) {
-        p->process->terminate();
-        return;
-      }
+      if (lookAt(*p, log.get()) != sight::nothing) return;
     }
   });
   if (!started) throw std::runtime_error("cannot start the thread that follows the player");
@@ -230,13 +239,11 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
     }
     if (now < nextTick) continue;  // woken early
     lock.unlock();
-    bool seen = p->process->windowShown();
-    bool failed = !seen && log && log->movieFailed();
-    if (seen) p->seen = true;
-    if (failed) p->process->terminate();
+    sight seen = lookAt(*p, log.get());
     lock.lock();
-    if (seen) return outcome<bool>::ok(true);
-    if (failed) return outcome<bool>::fail(userError(movieNotLoaded(*log->failure())));
+    if (seen == sight::window) return outcome<bool>::ok(true);
+    if (seen == sight::failure)
+      return outcome<bool>::fail(userError(movieNotLoaded(*log->failure())));
     // Ticks missed during a slow check are dropped; at most one waits to be taken.
     now = clock::now();
     nextTick += timing.tick;
