@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -53,11 +54,21 @@ std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t o
                                         std::size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string data(maxBytes, '\0');
+  // Sized by what the file holds now: it is looked at often and seldom grows.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  std::size_t want =
+      size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, maxBytes))
+                    : 0;
+  std::string data(want, '\0');
   std::size_t got = 0;
   bool ok = true;
-  while (got < maxBytes) {
-    ssize_t n = ::pread(fd, data.data() + got, maxBytes - got, static_cast<off_t>(offset + got));
+  while (got < want) {
+    ssize_t n = ::pread(fd, data.data() + got, want - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;

@@ -63,15 +63,22 @@ std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t o
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return std::nullopt;
+  // Sized by what the file holds now: it is looked at often and seldom grows.
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f.get(), &size)) return std::nullopt;
+  auto held = static_cast<std::uint64_t>(size.QuadPart);
+  std::size_t want =
+      held > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(held - offset, maxBytes))
+                    : 0;
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN)) return std::nullopt;
-  std::string data(maxBytes, '\0');
+  std::string data(want, '\0');
   std::size_t got = 0;
-  while (got < maxBytes) {
+  while (got < want) {
     DWORD n = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBytes - got, 1u << 20));
-    if (!ReadFile(f.get(), data.data() + got, want, &n, nullptr)) return std::nullopt;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(want - got, 1u << 20));
+    if (!ReadFile(f.get(), data.data() + got, chunk, &n, nullptr)) return std::nullopt;
     if (n == 0) break;
     got += n;
   }
