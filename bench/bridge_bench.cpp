@@ -1,32 +1,56 @@
-// How long the bridge takes from a call's receipt to its reply script being queued for the
+// How long the bridge takes from a call's receipt to its reply script being evaluated on the
 // window thread, alone and while 1,000 calls wait on a slow command.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "bridge.h"
 #include "commands.h"
+#include "page_host.h"
 
 using namespace commands;
 
 namespace {
 
-// Counts queued replies; the functions themselves are dropped, as no page is there to run them.
-class countingView : public view {
+// Counts the replies evaluated; a thread of its own stands in for the window thread and runs what
+// the host queues as soon as it is woken.
+class countingBrowser : public page::browser {
  public:
-  std::optional<error> Bind(const std::string&, hostFunction) override { return std::nullopt; }
-  void Destroy() override {}
-  void Dispatch(std::function<void()>) override {
+  countingBrowser() : thread_([this] { loop(); }) {}
+  ~countingBrowser() override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      stop_ = true;
+    }
+    cv.notify_all();
+    thread_.join();
+  }
+  void attach(page::browserEvents* e) override {
+    std::lock_guard<std::mutex> lock(mu);
+    events_ = e;
+  }
+  outcome<std::string> openChannel(const std::string&) override {
+    return outcome<std::string>::ok("var wv=null;");
+  }
+  std::optional<error> addStartScript(const std::string&) override { return std::nullopt; }
+  bool loadHtml(const std::string&) override { return true; }
+  void evaluate(const std::string&) override {
     std::lock_guard<std::mutex> lock(mu);
     ++queued;
     cv.notify_all();
   }
-  void Eval(const std::string&) override {}
-  void Run() override {}
-  void SetHtml(const std::string&) override {}
-  void Terminate() override {}
+  void wake() override {
+    std::lock_guard<std::mutex> lock(mu);
+    woken_ = true;
+    cv.notify_all();
+  }
+  void warn(const std::string&) override {}
+  void run() override {}
+  void quit() override {}
+  void close() override {}
 
   void waitFor(long n) {
     std::unique_lock<std::mutex> lock(mu);
@@ -36,6 +60,25 @@ class countingView : public view {
   std::mutex mu;
   std::condition_variable cv;
   long queued = 0;
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+      cv.wait(lock, [&] { return stop_ || woken_; });
+      if (stop_) return;
+      woken_ = false;
+      page::browserEvents* e = events_;
+      lock.unlock();
+      if (e) e->woken();
+      lock.lock();
+    }
+  }
+
+  page::browserEvents* events_ = nullptr;
+  bool woken_ = false;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 // A slow command holds its task until released; everything else takes the real dispatcher.
@@ -55,10 +98,11 @@ struct slowGate {
 };
 
 void runCalls(benchmark::State& state, int waitingSlowCalls) {
-  countingView w;
+  countingBrowser w;
+  page::host h(w, [](const std::string&, std::string_view) { return response{}; });
   slowGate gate;
   launcher l;
-  bridge b(w, [&](const std::string& method, std::string_view params) {
+  bridge b(h, [&](const std::string& method, std::string_view params) {
     if (method == "slow") gate.wait();
     return runCommand(l, method, params);
   });
@@ -83,9 +127,10 @@ void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) {
 
 // The time the window thread itself spends in call(): it must never wait for a command.
 void BM_WindowThreadTimeInCall(benchmark::State& state) {
-  countingView w;
+  countingBrowser w;
+  page::host h(w, [](const std::string&, std::string_view) { return response{}; });
   slowGate gate;
-  bridge b(w, [&](const std::string&, std::string_view) {
+  bridge b(h, [&](const std::string&, std::string_view) {
     gate.wait();
     return response{};
   });

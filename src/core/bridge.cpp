@@ -1,15 +1,25 @@
 #include "bridge.h"
 
+#include "page_host.h"
 #include "platform.h"
 #include "wipe.h"
 
 namespace {
-void deliver(view& w, int64_t n, const response& r) {
-  w.Dispatch([&w, script = replyScript(n, r)] { w.Eval(script); });
+void deliver(page::host& h, int64_t n, const response& r) {
+  h.dispatch([&h, script = replyScript(n, r)] { h.evaluate(script); });
 }
 }  // namespace
 
+bridge::~bridge() {
+  std::unique_lock lock(mu_);
+  idle_.wait(lock, [&] { return running_ == 0; });
+}
+
 void bridge::call(int64_t n, std::string method, std::string params) {
+  {
+    std::lock_guard lock(mu_);
+    ++running_;
+  }
   // The parameters move into the task, which wipes them once handled: a login's parameters carry
   // the password.
   bool started = platform::startTask([this, n, method, params = std::move(params)]() mutable {
@@ -23,8 +33,18 @@ void bridge::call(int64_t n, std::string method, std::string params) {
     } catch (...) {
       r = {std::nullopt, error::other(method + ": unknown exception")};
     }
-    deliver(w_, n, r);
+    deliver(host_, n, r);
+    done();
   });
+  if (started) return;
   // No task could be started; the call is still answered, from the window thread.
-  if (!started) deliver(w_, n, {std::nullopt, error::other("cannot start a request task")});
+  deliver(host_, n, {std::nullopt, error::other("cannot start a request task")});
+  done();
+}
+
+void bridge::done() {
+  // Notified under the lock: once the destructor can take it, this task is done with the bridge.
+  std::lock_guard lock(mu_);
+  --running_;
+  idle_.notify_all();
 }

@@ -11,10 +11,12 @@
 #include "reply.h"
 #include "session.h"
 #include "settings_store.h"
-#include "view.h"
 
 namespace http {
 class client;  // http.h
+}
+namespace page {
+class host;  // page_host.h
 }
 
 namespace commands {
@@ -44,7 +46,7 @@ struct services {
   std::shared_ptr<http::client> http;  // the one client of the game server exchanges
   launch::launchOps launch;            // the platform's part of starting the game
   launch::watchTiming watch;
-  view* window = nullptr;  // closed after a play that asks for it
+  page::host* page = nullptr;  // closed after a play that asks for it
 };
 
 // The state every command shares; each part locks for itself.
@@ -55,13 +57,6 @@ struct launcher {
   services sys;
   launch::startedPlayers players;
 };
-
-// The launcher's settings as a start finds them: the saved ones with the server file applied.
-void loadSettings(launcher& l);
-
-// Binds the page's `qlmCall` to the commands, shows the page and runs the window until it closes.
-// The bridge is never freed: request tasks may still answer through it until the process ends.
-void showPage(launcher& l, view& w);
 
 // Decodes the parameters and runs the command the method names (compared byte for byte).
 response runCommand(launcher& l, const std::string& method, std::string_view params);

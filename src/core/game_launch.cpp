@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "page_host.h"
 #include "platform.h"
 
 namespace launch {
@@ -251,10 +252,10 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
   }
 }
 
-void startCloseTimer(view& w, std::chrono::milliseconds delay) {
-  bool started = platform::startTask([&w, delay] {
+void startCloseTimer(page::host& h, std::chrono::milliseconds delay) {
+  bool started = platform::startTask([&h, delay] {
     std::this_thread::sleep_for(delay);
-    w.Dispatch([&w] { w.Terminate(); });
+    h.dispatch([&h] { h.quit(); });
   });
   if (!started) throw std::runtime_error("cannot start the close timer");
 }

@@ -16,7 +16,10 @@
 #include "error.h"
 #include "player_log.h"
 #include "session.h"
-#include "view.h"
+
+namespace page {
+class host;  // page_host.h
+}
 
 namespace launch {
 
@@ -116,7 +119,8 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
 outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
                          const std::string& quality, watchTiming timing = {});
 
-// After the delay, on a thread of its own, has the window thread run Terminate. Never cancelled.
-void startCloseTimer(view& w, std::chrono::milliseconds delay);
+// After the delay, on a thread of its own, has the window thread end the page's loop. Never
+// cancelled.
+void startCloseTimer(page::host& h, std::chrono::milliseconds delay);
 
 }  // namespace launch

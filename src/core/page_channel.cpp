@@ -7,15 +7,11 @@
 
 namespace page {
 
-std::string bindingScript(const std::string& name, postChannel channel) {
+std::string bindingScript(const std::string& name, const std::string& channel) {
   // Every argument goes to the host as it is; the host checks their count and types.
   std::string quoted = jsonfields::jsonQuote(name);
   // The poster is taken once, before the page's own script could replace what it hangs on.
-  std::string poster =
-      channel == postChannel::chromeWebview
-          ? "var wv=window.chrome&&window.chrome.webview;"
-          : "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[" + quoted + "];";
-  return "(function(){" + poster + "if(!wv)return;var post=wv.postMessage.bind(wv);window[" +
+  return "(function(){" + channel + "if(!wv)return;var post=wv.postMessage.bind(wv);window[" +
          quoted + "]=function(){post([" + quoted +
          "].concat(Array.prototype.slice.call(arguments)));};})();";
 }

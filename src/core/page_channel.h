@@ -1,5 +1,5 @@
 // The page-to-host message channel inside the browser: what the launcher's document may send, from
-// where, and which navigations the window lets through. Free of Windows so it can be tested alone.
+// where, and which navigations the window lets through.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +20,10 @@ struct pageCall {
   bool operator==(const pageCall&) const = default;
 };
 
-// How a page posts a message to its host: WebView2's window.chrome.webview, or the message
-// handler of that name under window.webkit.messageHandlers (WebKitGTK).
-enum class postChannel { chromeWebview, webkitHandler };
-
 // The script added before every document: defines `name` as a global function that posts its
-// name and its arguments, as one JSON array, to the host.
-std::string bindingScript(const std::string& name,
-                          postChannel channel = postChannel::chromeWebview);
+// name and its arguments, as one JSON array, to the host. `channel` is the browser's statement
+// that sets `wv` to the object whose postMessage reaches the host.
+std::string bindingScript(const std::string& name, const std::string& channel);
 
 // A web message as JSON; a call only when it is an array of the function's name followed by
 // exactly three arguments: an integer (within the signed 64-bit range), a string and a string.

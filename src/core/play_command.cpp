@@ -26,7 +26,7 @@ response play(launcher& l, callParams& p) {
 
   bool shown = *launched.value;
   bool closing = shown && stored.CloseOnPlay;
-  if (closing && l.sys.window) launch::startCloseTimer(*l.sys.window, kCloseDelay);
+  if (closing && l.sys.page) launch::startCloseTimer(*l.sys.page, kCloseDelay);
   return {result{{"ok", true}, {"shown", shown}, {"closing", closing}}, std::nullopt};
 }
 

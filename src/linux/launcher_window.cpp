@@ -20,7 +20,7 @@ int desktopDPI() {
 
 }  // namespace
 
-std::unique_ptr<view> newView() {
+std::unique_ptr<page::browser> newView() {
   pixelSize size = layout::scaledClientSize(desktopDPI());
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);

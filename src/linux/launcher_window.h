@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "view.h"
+#include "page_browser.h"
 
 namespace lnx {
 
 // The window with its view, sized by the desktop's DPI and centred on the primary monitor, after
 // gtk_init.
-std::unique_ptr<view> newView();
+std::unique_ptr<page::browser> newView();
 
 }  // namespace lnx

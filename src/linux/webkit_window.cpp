@@ -2,42 +2,12 @@
 
 #include <cstring>
 
+#include "json_fields.h"
 #include "wipe.h"
 
 namespace lnx {
 
 namespace {
-
-// Loads of the page after its web process died; beyond this the page would only die again.
-constexpr int kMaxReloads = 3;
-
-const char* const kPageReloaded =
-    "Trang của launcher bị đóng đột ngột nên đã được mở lại. Nếu bạn đang đăng nhập, hãy đăng "
-    "nhập lại.";
-const char* const kPageGone =
-    "Trang của launcher bị đóng đột ngột nhiều lần. Hãy đóng rồi mở lại Quellmar.";
-
-gboolean drainQueue(gpointer data) {
-  auto& q = **static_cast<std::shared_ptr<webkitWindow::dispatchQueue>*>(data);
-  // Each runs outside the lock, so it may Dispatch again; those run in the same round.
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(q.mu);
-      if (q.fns.empty()) {
-        q.scheduled = false;
-        return G_SOURCE_REMOVE;
-      }
-      fn = std::move(q.fns.front());
-      q.fns.pop_front();
-    }
-    fn();
-  }
-}
-
-void releaseQueue(gpointer data) {
-  delete static_cast<std::shared_ptr<webkitWindow::dispatchQueue>*>(data);
-}
 
 gboolean refuse(gpointer) {
   return TRUE;
@@ -97,7 +67,9 @@ std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
 }
 
 webkitWindow::~webkitWindow() {
-  Destroy();
+  close();
+  std::lock_guard lock(wakeMu_);
+  if (wakeSource_) g_source_remove(wakeSource_);
   if (web_) g_object_unref(web_);
   if (content_) g_object_unref(content_);
 }
@@ -122,15 +94,11 @@ gboolean webkitWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d,
 bool webkitWindow::decidePolicy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // Only the navigation SetHtml starts may proceed: links, drops, script and frames go
-      // nowhere.
-      uint64_t id = ++navigations_;
-      if (guard_.navigationStarting(id)) {
-        ownNav_ = id;
+      // WebKit gives navigations no number: the host numbers them.
+      if (events_ && events_->navigationStarting(std::nullopt))
         webkit_policy_decision_use(d);
-      } else {
+      else
         webkit_policy_decision_ignore(d);
-      }
       return true;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -153,12 +121,9 @@ gboolean webkitWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GEr
 
 void webkitWindow::loadChanged(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) loadFailed_ = false;
-  if (event != WEBKIT_LOAD_FINISHED || !ownNav_) return;
-  uint64_t id = *ownNav_;
-  ownNav_.reset();
+  if (event != WEBKIT_LOAD_FINISHED || !events_) return;
   const char* uri = webkit_web_view_get_uri(web_);
-  for (auto& json : guard_.navigationCompleted(id, !loadFailed_, uri ? uri : ""))
-    deliver(std::move(json));
+  events_->navigationCompleted(std::nullopt, !loadFailed_, uri ? uri : "");
 }
 
 void webkitWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* r,
@@ -178,16 +143,10 @@ void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
   // The messages of a document count as the view's current one's: only our navigation ever
   // proceeds, and the page's security policy allows it no frames.
   const char* uri = webkit_web_view_get_uri(web_);
-  if (auto ready = guard_.message(uri ? uri : "", std::move(text))) deliver(std::move(*ready));
-}
-
-void webkitWindow::deliver(std::string json) {
-  auto call = page::decodeCall(json);
-  secret::wipe(json);
-  if (!call) return;
-  auto it = bindings_.find(call->fn);
-  if (it == bindings_.end()) return;
-  it->second(call->n, std::move(call->method), std::move(call->params));
+  if (events_)
+    events_->messageReceived(uri ? uri : "", std::move(text));
+  else
+    secret::wipe(text);
 }
 
 void webkitWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -196,18 +155,17 @@ void webkitWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
 }
 
 void webkitWindow::webProcessTerminated(WebKitWebProcessTerminationReason reason) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window_) return;
-  bool reload = reloads_ < kMaxReloads && !html_.empty();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window_ || !events_) return;
+  events_->pageProcessEnded();
+}
+
+void webkitWindow::warn(const std::string& text) {
+  if (!window_) return;
   GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                          GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s",
-                                          reload ? kPageReloaded : kPageGone);
+                                          GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(GTK_WINDOW(window_)));
   g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(box);
-  if (!reload) return;
-  ++reloads_;
-  // The new document starts afresh: it asks for its start values again.
-  SetHtml(html_);
 }
 
 void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
@@ -216,55 +174,65 @@ void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
   if (w->running_) gtk_main_quit();
 }
 
-std::optional<error> webkitWindow::Bind(const std::string& name, hostFunction fn) {
-  std::string signal = "script-message-received::" + name;
-  g_signal_connect(content_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+outcome<std::string> webkitWindow::openChannel(const std::string& name) {
+  g_signal_connect(content_, ("script-message-received::" + name).c_str(),
+                   G_CALLBACK(onScriptMessage), this);
   if (!webkit_user_content_manager_register_script_message_handler(content_, name.c_str()))
-    return error::other("binding " + name + " failed: the name is taken");
-  std::string script = page::bindingScript(name, page::postChannel::webkitHandler);
+    return outcome<std::string>::fail(error::other("channel " + name + ": the name is taken"));
+  return outcome<std::string>::ok(
+      "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[" +
+      jsonfields::jsonQuote(name) + "];");
+}
+
+std::optional<error> webkitWindow::addStartScript(const std::string& script) {
   WebKitUserScript* s =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, s);
   webkit_user_script_unref(s);
-  bindings_[name] = std::move(fn);
   return std::nullopt;
 }
 
-void webkitWindow::Destroy() {
+void webkitWindow::close() {
   if (window_) gtk_widget_destroy(window_);  // clears window_ through the destroy signal
 }
 
-void webkitWindow::Dispatch(std::function<void()> fn) {
-  std::lock_guard lock(queue_->mu);
-  queue_->fns.push_back(std::move(fn));
-  if (queue_->scheduled) return;
-  queue_->scheduled = true;
-  // The default context is the GTK main loop's; g_idle_add_full is safe from any thread.
-  g_idle_add_full(G_PRIORITY_DEFAULT, drainQueue, new std::shared_ptr<dispatchQueue>(queue_),
-                  releaseQueue);
+gboolean webkitWindow::onWake(gpointer self) {
+  auto* w = static_cast<webkitWindow*>(self);
+  {
+    std::lock_guard lock(w->wakeMu_);
+    w->wakeSource_ = 0;
+  }
+  if (w->events_) w->events_->woken();
+  return G_SOURCE_REMOVE;
 }
 
-void webkitWindow::Eval(const std::string& script) {
+void webkitWindow::wake() {
+  std::lock_guard lock(wakeMu_);
+  if (wakeSource_) return;  // the run it causes takes everything queued
+  // The default context is the GTK main loop's; g_idle_add is safe from any thread.
+  wakeSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, onWake, this, nullptr);
+}
+
+void webkitWindow::evaluate(const std::string& script) {
   if (web_)
     webkit_web_view_evaluate_javascript(web_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void webkitWindow::Run() {
+void webkitWindow::run() {
   if (!window_) return;
   running_ = true;
   gtk_main();
   running_ = false;
 }
 
-void webkitWindow::SetHtml(const std::string& html) {
-  html_ = html;
-  guard_.ownNavigationRequested();
+bool webkitWindow::loadHtml(const std::string& html) {
   webkit_web_view_load_html(web_, html.c_str(), nullptr);
+  return true;
 }
 
-void webkitWindow::Terminate() {
+void webkitWindow::quit() {
   if (running_) gtk_main_quit();
 }
 

@@ -1,25 +1,21 @@
-// The launcher's window: a GTK top-level window whose only child is a WebKitWebView, driven
-// through the `view` interface.
+// The launcher's window: a GTK top-level window whose only child is a WebKitWebView, given to the
+// page host as its browser.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
-#include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "page_channel.h"
-#include "view.h"
+#include "page_browser.h"
 
 namespace lnx {
 
-class webkitWindow final : public view {
+class webkitWindow final : public page::browser {
  public:
   struct options {
     std::string title;
@@ -37,20 +33,16 @@ class webkitWindow final : public view {
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* webView() const { return web_; }
 
-  std::optional<error> Bind(const std::string& name, hostFunction fn) override;
-  void Destroy() override;
-  void Dispatch(std::function<void()> fn) override;
-  void Eval(const std::string& script) override;
-  void Run() override;
-  void SetHtml(const std::string& html) override;
-  void Terminate() override;
-
-  // Dispatched functions waiting to run, shared with the idle callback that runs them.
-  struct dispatchQueue {
-    std::mutex mu;
-    std::deque<std::function<void()>> fns;
-    bool scheduled = false;
-  };
+  void attach(page::browserEvents* events) override { events_ = events; }
+  outcome<std::string> openChannel(const std::string& name) override;
+  std::optional<error> addStartScript(const std::string& script) override;
+  bool loadHtml(const std::string& html) override;
+  void evaluate(const std::string& script) override;
+  void wake() override;
+  void warn(const std::string& text) override;
+  void run() override;
+  void quit() override;
+  void close() override;
 
  private:
   webkitWindow() = default;
@@ -59,8 +51,6 @@ class webkitWindow final : public view {
   void loadChanged(WebKitLoadEvent event);
   void messageReceived(WebKitJavascriptResult* r);
   void webProcessTerminated(WebKitWebProcessTerminationReason reason);
-  // Hands a message to its bound function and wipes the message text.
-  void deliver(std::string json);
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d,
                                  WebKitPolicyDecisionType type, gpointer self);
@@ -70,19 +60,16 @@ class webkitWindow final : public view {
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
   static void onDestroy(GtkWidget*, gpointer self);
+  static gboolean onWake(gpointer self);
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
-  page::pageGuard guard_;
-  uint64_t navigations_ = 0;        // ids given to the navigations that decide-policy sees
-  std::optional<uint64_t> ownNav_;  // ours, while it loads
+  page::browserEvents* events_ = nullptr;
   bool loadFailed_ = false;
-  std::map<std::string, hostFunction> bindings_;
-  std::string html_;  // loaded again when the web process dies
-  int reloads_ = 0;
   bool running_ = false;
-  std::shared_ptr<dispatchQueue> queue_ = std::make_shared<dispatchQueue>();
+  std::mutex wakeMu_;
+  guint wakeSource_ = 0;  // the idle source a wake added, until it runs
 };
 
 }  // namespace lnx

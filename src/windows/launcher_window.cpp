@@ -34,7 +34,7 @@ void webview2Missing(const std::string& reason) {
     openBrowser(std::string(web::kWebView2DownloadPage));
 }
 
-std::unique_ptr<view> newView() {
+std::unique_ptr<page::browser> newView() {
   auto version = webview2Version();
   if (!version || version->empty()) {
     webview2Missing("Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.");

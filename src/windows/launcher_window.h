@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "view.h"
+#include "page_browser.h"
 
 namespace win {
 
 // The window with its browser, sized and placed, or none after the player has been told why.
-std::unique_ptr<view> newView();
+std::unique_ptr<page::browser> newView();
 // Tells the player the WebView2 runtime is missing or unusable; OK opens its download page.
 void webview2Missing(const std::string& reason);
 // A modal box without owner, captioned "Quellmar"; returns the button pressed.

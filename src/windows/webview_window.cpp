@@ -12,7 +12,8 @@ namespace win {
 
 namespace {
 
-constexpr UINT kDispatchMessage = WM_APP + 1;
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT kWarnMessage = WM_APP + 2;  // lParam: a std::string to show, freed by the window
 constexpr const wchar_t* kWindowClass = QLM_WIDE(QLM_WINDOW_CLASS);
 
 // Pumps messages until done() holds or the thread's loop is asked to end; false in that case.
@@ -141,7 +142,7 @@ void webviewWindow::addBrowserHandlers() {
           IID_ICoreWebView2NavigationStartingEventHandler,
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             UINT64 id = 0;
-            if (FAILED(args->get_NavigationId(&id)) || !guard_.navigationStarting(id))
+            if (FAILED(args->get_NavigationId(&id)) || !events_ || !events_->navigationStarting(id))
               args->put_Cancel(TRUE);
             return S_OK;
           })
@@ -167,8 +168,7 @@ void webviewWindow::addBrowserHandlers() {
             BOOL ok = FALSE;
             if (FAILED(args->get_NavigationId(&id))) return S_OK;
             if (FAILED(args->get_IsSuccess(&ok))) ok = FALSE;
-            for (auto& json : guard_.navigationCompleted(id, ok, sourceOf(sender)))
-              deliver(std::move(json));
+            if (events_) events_->navigationCompleted(id, ok, sourceOf(sender));
             return S_OK;
           })
           .get(),
@@ -185,8 +185,10 @@ void webviewWindow::addBrowserHandlers() {
             std::string text = narrow(orEmpty(json));
             // A login's message carries the password: the browser's buffer is ours to free.
             wipe(json);
-            if (auto ready = guard_.message(narrow(orEmpty(source)), std::move(text)))
-              deliver(std::move(*ready));
+            if (events_)
+              events_->messageReceived(narrow(orEmpty(source)), std::move(text));
+            else
+              secret::wipe(text);
             return S_OK;
           })
           .get(),
@@ -202,15 +204,21 @@ void webviewWindow::addBrowserHandlers() {
           })
           .get(),
       &token);
-}
-
-void webviewWindow::deliver(std::string json) {
-  auto call = page::decodeCall(json);
-  secret::wipe(json);
-  if (!call) return;
-  auto it = bindings_.find(call->fn);
-  if (it == bindings_.end()) return;
-  it->second(call->n, std::move(call->method), std::move(call->params));
+  // A page process that ended leaves the browser blank; the browser process itself is not
+  // recoverable from here.
+  webview_->add_ProcessFailed(
+      makeHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                  ICoreWebView2ProcessFailedEventArgs*>(
+          IID_ICoreWebView2ProcessFailedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind)) &&
+                kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && events_)
+              events_->pageProcessEnded();
+            return S_OK;
+          })
+          .get(),
+      &token);
 }
 
 void webviewWindow::fitBrowser() {
@@ -234,7 +242,12 @@ void webviewWindow::setSize(int width, int height, sizeHint hint) {
   fitBrowser();
 }
 
-std::optional<error> webviewWindow::Bind(const std::string& name, hostFunction fn) {
+outcome<std::string> webviewWindow::openChannel(const std::string&) {
+  // Every document has the one channel window.chrome.webview.
+  return outcome<std::string>::ok("var wv=window.chrome&&window.chrome.webview;");
+}
+
+std::optional<error> webviewWindow::addStartScript(const std::string& script) {
   struct adding {
     bool finished = false;
     HRESULT hr = E_FAIL;
@@ -248,50 +261,35 @@ std::optional<error> webviewWindow::Bind(const std::string& name, hostFunction f
                              state->finished = true;
                              return S_OK;
                            });
-  HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(
-      widen(page::bindingScript(name)).c_str(), done.get());
+  HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), done.get());
   // Wait for the script to be in place, so the page loaded next is sure to have it.
   if (SUCCEEDED(hr) && !pumpUntil([&] { return state->finished; })) hr = E_ABORT;
   if (SUCCEEDED(hr)) hr = state->hr;
-  if (FAILED(hr)) return error::other("binding " + name + " failed: " + std::to_string(hr));
-  bindings_[name] = std::move(fn);
+  if (FAILED(hr)) return error::other("adding a start script failed: " + std::to_string(hr));
   return std::nullopt;
 }
 
-void webviewWindow::Destroy() {
+void webviewWindow::close() {
   if (controller_) controller_->Close();
   controller_.reset();
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
-void webviewWindow::Dispatch(std::function<void()> fn) {
-  {
-    std::lock_guard<std::mutex> lock(queueMu_);
-    queue_.push_back(std::move(fn));
-  }
-  PostMessageW(hwnd_, kDispatchMessage, 0, 0);
+void webviewWindow::wake() {
+  PostMessageW(hwnd_, kWakeMessage, 0, 0);
 }
 
-void webviewWindow::drainQueue() {
-  // One function per posted message would do; taking all that are queued keeps the order even
-  // if a post was lost, and each runs outside the lock so it may Dispatch again.
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard<std::mutex> lock(queueMu_);
-      if (queue_.empty()) return;
-      fn = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    fn();
-  }
+void webviewWindow::warn(const std::string& text) {
+  // Shown from the window's own message, so that the caller does not wait for the box.
+  auto* copy = new std::string(text);
+  if (!PostMessageW(hwnd_, kWarnMessage, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
 }
 
-void webviewWindow::Eval(const std::string& script) {
+void webviewWindow::evaluate(const std::string& script) {
   if (webview_) webview_->ExecuteScript(widen(script).c_str(), nullptr);
 }
 
-void webviewWindow::Run() {
+void webviewWindow::run() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -299,12 +297,11 @@ void webviewWindow::Run() {
   }
 }
 
-void webviewWindow::SetHtml(const std::string& html) {
-  guard_.ownNavigationRequested();
-  if (FAILED(webview_->NavigateToString(widen(html).c_str()))) guard_.ownNavigationFailed();
+bool webviewWindow::loadHtml(const std::string& html) {
+  return webview_ && SUCCEEDED(webview_->NavigateToString(widen(html).c_str()));
 }
 
-void webviewWindow::Terminate() {
+void webviewWindow::quit() {
   PostQuitMessage(0);
 }
 
@@ -321,9 +318,14 @@ LRESULT CALLBACK webviewWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
 
 LRESULT webviewWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case kDispatchMessage:
-      drainQueue();
+    case kWakeMessage:
+      if (events_) events_->woken();
       return 0;
+    case kWarnMessage: {
+      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
+      MessageBoxW(hwnd_, widen(*text).c_str(), QLM_WIDE(QLM_PRODUCT_NAME), MB_OK | MB_ICONWARNING);
+      return 0;
+    }
     case WM_SIZE:
       fitBrowser();
       break;

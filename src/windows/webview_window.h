@@ -1,24 +1,19 @@
-// The launcher's window: a top-level window whose client area is a WebView2 browser, driven
-// through the `view` interface.
+// The launcher's window: a top-level window whose client area is a WebView2 browser, given to the
+// page host as its browser.
 #pragma once
 
 #include <WebView2.h>
 #include <windows.h>
 
-#include <deque>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "com_ptr.h"
-#include "page_channel.h"
-#include "view.h"
+#include "page_browser.h"
 
 namespace win {
 
-class webviewWindow final : public view {
+class webviewWindow final : public page::browser {
  public:
   struct options {
     std::wstring title;
@@ -39,13 +34,16 @@ class webviewWindow final : public view {
   void setSize(int width, int height, sizeHint hint);
   HWND hwnd() const { return hwnd_; }
 
-  std::optional<error> Bind(const std::string& name, hostFunction fn) override;
-  void Destroy() override;
-  void Dispatch(std::function<void()> fn) override;
-  void Eval(const std::string& script) override;
-  void Run() override;
-  void SetHtml(const std::string& html) override;
-  void Terminate() override;
+  void attach(page::browserEvents* events) override { events_ = events; }
+  outcome<std::string> openChannel(const std::string& name) override;
+  std::optional<error> addStartScript(const std::string& script) override;
+  bool loadHtml(const std::string& html) override;
+  void evaluate(const std::string& script) override;
+  void wake() override;
+  void warn(const std::string& text) override;
+  void run() override;
+  void quit() override;
+  void close() override;
 
  private:
   webviewWindow() = default;
@@ -54,19 +52,12 @@ class webviewWindow final : public view {
   bool createBrowser(const std::wstring& userDataFolder);
   void addBrowserHandlers();
   void fitBrowser();
-  void drainQueue();
-  // Hands a web message to its bound function and wipes the message text.
-  void deliver(std::string json);
 
   HWND hwnd_ = nullptr;
   comPtr<ICoreWebView2Environment> env_;
   comPtr<ICoreWebView2Controller> controller_;
   comPtr<ICoreWebView2> webview_;
-  page::pageGuard guard_;
-  std::map<std::string, hostFunction> bindings_;
-
-  std::mutex queueMu_;
-  std::deque<std::function<void()>> queue_;
+  page::browserEvents* events_ = nullptr;
 };
 
 }  // namespace win

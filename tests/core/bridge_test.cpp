@@ -7,7 +7,7 @@
 #include <set>
 
 #include "commands.h"
-#include "fake_view.h"
+#include "fake_browser.h"
 
 using namespace commands;
 
@@ -135,9 +135,10 @@ TEST(BridgeDispatch, UnknownMethodsAreRefused) {
 }
 
 TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
-  fakeView w;
+  fakePage page;
+  fakeBrowser& w = page.browser;
   std::atomic<bool> release{false};
-  bridge b(w, [&](const std::string& method, std::string_view params) -> response {
+  bridge b(page.host, [&](const std::string& method, std::string_view params) -> response {
     if (method == "slow")
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (method == "throws") throw std::runtime_error("boom");

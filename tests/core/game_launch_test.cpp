@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_view.h"
+#include "fake_browser.h"
 #include "platform.h"
 #include "test_env.h"
 #include "wait_for.h"
@@ -520,13 +520,13 @@ TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
 // ---- close timer ----
 
 TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
-  fakeView w;  // Terminate throws off its window thread
+  fakePage w;  // quit throws off its window thread
   auto start = clock_::now();
-  launch::startCloseTimer(w, 300ms);
+  launch::startCloseTimer(w.host, 300ms);
   std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(w.terminated());
-  while (!w.terminated() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(w.terminated());
+  EXPECT_FALSE(w.browser.quitted());
+  while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - start, 300ms);
 }
 

@@ -45,15 +45,11 @@ TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
   for (auto& c : cases) EXPECT_EQ(decodeCall(c.json), c.want) << c.json;
 }
 
-TEST(PageChannel, BindingScriptQuotesTheName) {
-  std::string s = page::bindingScript("qlm\"Call");
+TEST(PageChannel, BindingScriptQuotesTheNameAndTakesTheBrowsersChannel) {
+  std::string s = page::bindingScript("qlm\"Call", "var wv=window.x;");
   EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
-  EXPECT_NE(s.find("chrome.webview"), std::string::npos);
-
-  s = page::bindingScript("qlm\"Call", page::postChannel::webkitHandler);
-  EXPECT_NE(s.find(R"(window["qlm\"Call"]=function)"), std::string::npos) << s;
-  EXPECT_NE(s.find(R"(messageHandlers;var wv=hs&&hs["qlm\"Call"])"), std::string::npos) << s;
-  EXPECT_EQ(s.find("chrome.webview"), std::string::npos);
+  EXPECT_NE(s.find(R"(post(["qlm\"Call"].concat()"), std::string::npos) << s;
+  EXPECT_EQ(s.find("(function(){var wv=window.x;if(!wv)return;"), 0u) << s;
 }
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bridge.h"
+#include "fake_browser.h"
 #include "fake_http.h"
-#include "fake_view.h"
 #include "freed_memory.h"
 #include "game_server.h"
 #include "wipe.h"
@@ -48,9 +48,10 @@ TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
 }
 
 TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
-  fakeView w;
+  fakePage page;
+  fakeBrowser& w = page.browser;
   std::string seen;
-  bridge b(w, [&](const std::string&, std::string_view params) {
+  bridge b(page.host, [&](const std::string&, std::string_view params) {
     seen = std::string(params.substr(0, 2));
     return response{result{}, std::nullopt};
   });

@@ -10,7 +10,7 @@
 
 #include "commands.h"
 #include "config.h"
-#include "fake_view.h"
+#include "fake_browser.h"
 #include "test_env.h"
 
 using namespace commands;
@@ -59,7 +59,7 @@ class Play : public ::testing::Test {
  protected:
   tempDir appData;
   scopedEnv env{"APPDATA", appData.str()};
-  fakeView w;
+  fakePage w;
   launcher l;
   clock_::time_point loginAt = clock_::time_point(1000h);
   clock_::time_point nowAt = loginAt + 1h;
@@ -69,7 +69,7 @@ class Play : public ::testing::Test {
   std::vector<std::shared_ptr<stillPlayer>> players;
 
   Play() {
-    l.sys.window = &w;
+    l.sys.page = &w.host;
     l.sys.now = [this] { return nowAt; };
     l.sys.watch = {10ms, 100ms};
     l.sys.launch.playerProgram = [this] {
@@ -199,7 +199,7 @@ TEST_F(Play, ShownAndClosing) {
     EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
   }
   std::this_thread::sleep_for(1500ms);
-  EXPECT_FALSE(w.terminated());
+  EXPECT_FALSE(w.browser.quitted());
 }
 
 TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
@@ -208,9 +208,9 @@ TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   response res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
-  EXPECT_FALSE(w.terminated());
-  while (!w.terminated() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(w.terminated());
+  EXPECT_FALSE(w.browser.quitted());
+  while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - start, 1200ms);
   EXPECT_EQ(current() != nullptr, true);  // the session stays
 }

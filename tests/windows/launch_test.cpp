@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "fake_view.h"
+#include "fake_browser.h"
 #include "paths.h"
 #include "platform.h"
 #include "strconv.h"
@@ -556,9 +556,9 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
 TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   scopedEnv appData("APPDATA", dir.str());
   scopedEnv script("QLM_STANDIN_SCRIPT", "window; sleep 20000");
-  fakeView w;
+  fakePage w;
   launcher l;
-  l.sys.window = &w;
+  l.sys.page = &w.host;
   l.sys.launch = ops;
   auto s = std::make_shared<session>(hostileSession("user", "token"));
   s->at = std::chrono::steady_clock::now();
@@ -568,8 +568,8 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   auto answered = clock_::now();
   ASSERT_FALSE(r.err) << r.err->text();
   EXPECT_EQ(r.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
-  while (!w.terminated() && clock_::now() - answered < 5s) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(w.terminated());
+  while (!w.browser.quitted() && clock_::now() - answered < 5s) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - answered, 1100ms);
   EXPECT_LT(clock_::now() - answered, 2500ms);
 

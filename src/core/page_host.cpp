@@ -1,0 +1,116 @@
+#include "page_host.h"
+
+#include "wipe.h"
+
+namespace page {
+
+namespace {
+
+const char* const kPageReloaded =
+    "Trang của launcher bị đóng đột ngột nên đã được mở lại. Nếu bạn đang đăng nhập, hãy đăng "
+    "nhập lại.";
+const char* const kPageGone =
+    "Trang của launcher bị đóng đột ngột nhiều lần. Hãy đóng rồi mở lại Quellmar.";
+
+}  // namespace
+
+host::host(browser& b, bridge::commandRunner run) : browser_(b) {
+  bridge_.emplace(*this, std::move(run));
+  browser_.attach(this);
+}
+
+host::~host() {
+  bridge_.reset();
+  browser_.attach(nullptr);
+}
+
+std::optional<error> host::bind() {
+  auto channel = browser_.openChannel(kBinding);
+  if (!channel) return channel.err;
+  if (auto err = browser_.addStartScript(bindingScript(kBinding, *channel.value))) return err;
+  bound_ = true;
+  return std::nullopt;
+}
+
+void host::show(const std::string& html) {
+  html_ = html;
+  guard_.ownNavigationRequested();
+  if (!browser_.loadHtml(html)) guard_.ownNavigationFailed();
+}
+
+void host::run() {
+  browser_.run();
+  browser_.close();
+}
+
+void host::dispatch(std::function<void()> fn) {
+  // The wake happens under the lock: once the window thread can take fn, the caller is done with
+  // the browser, which a test may then destroy.
+  std::lock_guard lock(queueMu_);
+  bool idle = queue_.empty();
+  queue_.push_back(std::move(fn));
+  // A queue that was not empty has a wake on its way, and the run it causes takes the whole queue.
+  if (idle) browser_.wake();
+}
+
+void host::woken() {
+  // Each runs outside the lock, so it may dispatch again; those run in the same round.
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(queueMu_);
+      if (queue_.empty()) return;
+      fn = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    fn();
+  }
+}
+
+void host::evaluate(const std::string& script) {
+  browser_.evaluate(script);
+}
+
+void host::quit() {
+  browser_.quit();
+}
+
+bool host::navigationStarting(std::optional<uint64_t> id) {
+  if (id) return guard_.navigationStarting(*id);
+  uint64_t n = ++numbered_;
+  if (!guard_.navigationStarting(n)) return false;
+  letFrom_ = n;
+  return true;
+}
+
+void host::navigationCompleted(std::optional<uint64_t> id, bool success,
+                               const std::string& source) {
+  if (!id) {
+    if (!letFrom_) return;
+    id = letFrom_;
+    letFrom_.reset();
+  }
+  for (auto& json : guard_.navigationCompleted(*id, success, source)) deliver(std::move(json));
+}
+
+void host::messageReceived(const std::string& source, std::string json) {
+  if (auto ready = guard_.message(source, std::move(json))) deliver(std::move(*ready));
+}
+
+void host::pageProcessEnded() {
+  bool reload = reloads_ < kMaxReloads && !html_.empty();
+  browser_.warn(reload ? kPageReloaded : kPageGone);
+  if (!reload) return;
+  ++reloads_;
+  // The new document starts afresh: it asks for its start values again.
+  show(html_);
+}
+
+void host::deliver(std::string json) {
+  auto call = decodeCall(json);
+  secret::wipe(json);
+  if (!call || !bound_ || call->fn != kBinding) return;
+  bridge_->call(call->n, std::move(call->method), std::move(call->params));
+}
+
+}  // namespace page

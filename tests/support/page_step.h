@@ -1,0 +1,11 @@
+// One thing a test page's script does, whichever browser runs it.
+#pragma once
+
+#include <string>
+
+// Posts a message (JSON) to the host, starts a navigation to an address, or waits until the host
+// evaluates a script that begins with the text.
+struct pageStep {
+  enum kind { post, navigate, await } what;
+  std::string text;
+};
