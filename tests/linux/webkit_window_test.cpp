@@ -1,5 +1,5 @@
-// The launcher window's view in WebKitGTK: the binding, what the page may not do, the page's
-// security policy, dispatching, and a web process that dies.
+// The launcher window's browser in WebKitGTK, under the page host: the browser contract, what the
+// page may not do, the page's security policy, and a web process that dies.
 #include "webkit_window.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +19,14 @@
 #include <sstream>
 #include <thread>
 
+#include "browser_contract.h"
 #include "page.h"
-#include "page_channel.h"
+#include "page_host.h"
 #include "wait_for.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using page::pageCall;
 
 // A web server on 127.0.0.1 that counts the requests it gets and answers each with a page: a
 // navigation let through would leave the launcher's document for it. WebKit may open a
@@ -71,37 +71,122 @@ class countingServer {
   std::thread thread_;
 };
 
+// Runs the main loop until the condition holds or the time is up.
+template <typename Pred>
+bool spinUntil(Pred ok, std::chrono::milliseconds limit = 20s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!ok()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+lnx::webkitWindow::options testWindow() {
+  return {"Quellmar", 400, 300, 0, 0, {}};
+}
+
+// A page whose inline script runs: the launcher page's own policy allows only its hashed
+// script, which is not the test's.
+std::string testPage(const std::string& script) {
+  return "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+         "content=\"default-src 'none'; script-src 'unsafe-inline'\"></head><body><script>" +
+         script + "</script></body></html>";
+}
+
+// The contract's page as a script: calls go through the binding, other messages straight to
+// the channel, and a wait for a reply is a wait for the host's call of window.__qlm.
+struct webkitHarness {
+  webkitHarness() { EXPECT_TRUE(gtk_init_check(nullptr, nullptr)); }
+  std::unique_ptr<page::browser> open(const std::vector<pageStep>& s) {
+    steps = s;
+    auto b = lnx::webkitWindow::create(testWindow());
+    w = b.get();
+    return b;
+  }
+  std::string html() {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& s : steps) {
+      static const char* kinds[] = {"post", "navigate", "await"};
+      std::string text = s.text;
+      if (s.what == pageStep::await)
+        text = text.substr(text.find('(') + 1);  // "5," of "window.__qlm(5,"
+      list.push_back({kinds[s.what], text});
+    }
+    return testPage("var steps = " + list.dump() + R"(;
+      var channel = window.webkit.messageHandlers.qlmCall, waiting = null;
+      function next() {
+        while (steps.length) {
+          var s = steps.shift();
+          if (s[0] === 'post') {
+            var m = JSON.parse(s[1]);
+            if (Array.isArray(m) && m.length === 4 && m[0] === 'qlmCall') qlmCall(m[1], m[2], m[3]);
+            else channel.postMessage(m);
+          } else if (s[0] === 'navigate') {
+            location.href = s[1];
+            setTimeout(next, 500);
+            return;
+          } else {
+            waiting = parseInt(s[1], 10);
+            return;
+          }
+        }
+      }
+      window.__qlm = function (n) {
+        if (n === waiting) { waiting = null; setTimeout(next, 0); }
+      };
+      next();)");
+  }
+  bool onWindowThread() { return std::this_thread::get_id() == windowThread; }
+  bool stayed() {
+    const char* u = webkit_web_view_get_uri(w->webView());
+    return u && std::string(u) == "about:blank";
+  }
+
+  std::vector<pageStep> steps;
+  lnx::webkitWindow* w = nullptr;
+  std::thread::id windowThread = std::this_thread::get_id();
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(WebkitWindow, BrowserContract, webkitHarness);
+
+namespace {
+
+// A call the page made, as the commands see it.
+struct call {
+  std::string method, params;
+  bool operator==(const call&) const = default;
+};
+
 class WebkitWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
 
   void SetUp() override {
-    w = lnx::webkitWindow::create({"Quellmar", 400, 300, 0, 0, {}});
-    ASSERT_FALSE(w->Bind("qlmCall", [this](int64_t n, std::string m, std::string p) {
-      calls.push_back({"qlmCall", n, std::move(m), std::move(p)});
-    }));
+    w = lnx::webkitWindow::create(testWindow());
+    h = std::make_unique<page::host>(*w, [this](const std::string& m, std::string_view p) {
+      std::lock_guard lock(mu);
+      calls.push_back({m, std::string(p)});
+      if (m == "init") return response{result{{"version", "9.9.9"}}, std::nullopt};
+      return response{result{}, std::nullopt};
+    });
+    ASSERT_FALSE(h->bind());
+  }
+  void TearDown() override {
+    h.reset();
+    w.reset();
   }
 
-  // Runs the main loop until the condition holds or the time is up.
-  template <typename Pred>
-  bool spinUntil(Pred ok, std::chrono::milliseconds limit = 20s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!ok()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
-    }
-    return true;
+  std::vector<call> recorded() {
+    std::lock_guard lock(mu);
+    return calls;
   }
+  size_t count() { return recorded().size(); }
+
   void spinFor(std::chrono::milliseconds d) {
     spinUntil([] { return false; }, d);
-  }
-
-  // A page whose inline script runs: the launcher page's own policy allows only its hashed
-  // script, which is not the test's.
-  static std::string testPage(const std::string& script) {
-    return "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
-           "content=\"default-src 'none'; script-src 'unsafe-inline'\"></head><body><script>" +
-           script + "</script></body></html>";
   }
 
   std::string uri() {
@@ -110,42 +195,48 @@ class WebkitWindow : public testing::Test {
   }
 
   std::unique_ptr<lnx::webkitWindow> w;
-  std::vector<pageCall> calls;
+  std::unique_ptr<page::host> h;
+  std::mutex mu;
+  std::vector<call> calls;
 };
 
 TEST_F(WebkitWindow, LauncherPageCallsInitAndTakesTheReply) {
-  w->SetHtml(page::pageHTML());
-  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
-  EXPECT_EQ(calls[0].method, "init");
-  EXPECT_EQ(calls[0].params, "{}");
-  w->Eval("window.__qlm(" + std::to_string(calls[0].n) +
-          ",{\"version\":\"9.9.9\"});"
-          "setTimeout(function(){window.qlmCall(99,'echo',document.body.innerText)},0)");
-  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
-  EXPECT_NE(calls[1].params.find("9.9.9"), std::string::npos);
+  h->show(page::pageHTML());
+  ASSERT_TRUE(spinUntil([&] { return count() > 0; }));
+  EXPECT_EQ(recorded()[0], (call{"init", "{}"}));
+  // The reply shows in the page: its text is asked for until the version is there.
+  auto echoed = [&] {
+    auto c = recorded();
+    return c.size() > 1 && c.back().params.find("9.9.9") != std::string::npos;
+  };
+  for (int i = 0; i < 40 && !echoed(); ++i) {
+    h->evaluate("window.qlmCall(99,'echo',document.body.innerText)");
+    spinUntil(echoed, 250ms);
+  }
+  EXPECT_TRUE(echoed());
 }
 
 TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
   countingServer web;
-  w->SetHtml(testPage(R"(
+  h->show(testPage(R"(
     var opened = window.open(')" +
-                      web.url("/opened") + R"(');
+                   web.url("/opened") + R"(');
     qlmCall(1, 'open', String(opened));
     var a = document.createElement('a');
     a.href = ')" + web.url("/blank") +
-                      R"('; a.target = '_blank';
+                   R"('; a.target = '_blank';
     document.body.appendChild(a); a.click();
     var b = document.createElement('a');
     b.href = ')" + web.url("/link") +
-                      R"(';
+                   R"(';
     document.body.appendChild(b); b.click();
     location.href = ')" +
-                      web.url("/script") + R"(';
+                   web.url("/script") + R"(';
     setTimeout(function () { qlmCall(2, 'after', location.href); }, 800);
   )"));
-  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
-  EXPECT_EQ(calls[0], (pageCall{"qlmCall", 1, "open", "null"}));
-  EXPECT_EQ(calls[1], (pageCall{"qlmCall", 2, "after", "about:blank"}));
+  ASSERT_TRUE(spinUntil([&] { return count() == 2; }));
+  EXPECT_EQ(recorded()[0], (call{"open", "null"}));
+  EXPECT_EQ(recorded()[1], (call{"after", "about:blank"}));
   EXPECT_EQ(uri(), "about:blank");
   GList* tops = gtk_window_list_toplevels();
   EXPECT_EQ(g_list_length(tops), 1u);
@@ -156,13 +247,13 @@ TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
                             web.url("/").c_str());
   webkit_web_view_load_uri(w->webView(), web.url("/uri").c_str());
   spinFor(1500ms);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(count(), 2u);
   EXPECT_EQ(uri(), "about:blank");
   EXPECT_EQ(web.requests, 0);
 }
 
 TEST_F(WebkitWindow, MessagesThatAreNotCallsOfTheBindingAreDropped) {
-  w->SetHtml(testPage(R"(
+  h->show(testPage(R"(
     var h = window.webkit.messageHandlers.qlmCall;
     h.postMessage(['qlmCall', 'x', 'm', '{}']);
     h.postMessage(['qlmCall', 1.5, 'm', '{}']);
@@ -173,22 +264,22 @@ TEST_F(WebkitWindow, MessagesThatAreNotCallsOfTheBindingAreDropped) {
     qlmCall(1, 'm', '{}', 'extra');
     qlmCall(7, 'last', '{}');
   )"));
-  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return count() > 0; }));
   spinFor(300ms);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], (pageCall{"qlmCall", 7, "last", "{}"}));
+  ASSERT_EQ(count(), 1u);
+  EXPECT_EQ(recorded()[0], (call{"last", "{}"}));
 }
 
 TEST_F(WebkitWindow, PolicyBlocksEvalAndFunctionFromText) {
-  w->SetHtml(testPage(R"(
+  h->show(testPage(R"(
     var r = [];
     try { eval('1'); r.push('eval ran'); } catch (e) { r.push('eval blocked'); }
     try { new Function('return 1')(); r.push('Function ran'); } catch (e) {
       r.push('Function blocked'); }
     qlmCall(1, 'csp', r.join(','));
   )"));
-  ASSERT_TRUE(spinUntil([&] { return !calls.empty(); }));
-  EXPECT_EQ(calls[0].params, "eval blocked,Function blocked");
+  ASSERT_TRUE(spinUntil([&] { return count() > 0; }));
+  EXPECT_EQ(recorded()[0].params, "eval blocked,Function blocked");
 }
 
 // Records the type of each permission request a view is asked; an emission hook runs before any
@@ -209,7 +300,7 @@ TEST_F(WebkitWindow, EveryPermissionThePageAsksForIsRefused) {
   gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(w->window())), GDK_CURRENT_TIME);
   // Each request answers "granted" or how it was refused; "unavailable" when WebKit does not
   // offer the interface to this document at all.
-  w->SetHtml(testPage(R"(
+  h->show(testPage(R"(
     var outcomes = {}, waiting = 0;
     function ask(name, available, request) {
       if (!available) { outcomes[name] = 'unavailable'; return; }
@@ -259,16 +350,16 @@ TEST_F(WebkitWindow, EveryPermissionThePageAsksForIsRefused) {
     };
     qlmCall(1, 'ready', '{}');
   )"));
-  ASSERT_TRUE(spinUntil([&] { return calls.size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return count() == 1; }));
   // From the view, as a click's handler would: some requests need the user's gesture.
-  w->Eval("askAll()");
-  bool answered = spinUntil([&] { return calls.size() == 2; });
+  h->evaluate("askAll()");
+  bool answered = spinUntil([&] { return count() == 2; });
   g_signal_remove_emission_hook(signal, hook);
   ASSERT_TRUE(answered);
 
   // WebKit withholds most interfaces from the page's document (its origin is opaque, so it is no
   // secure context) and refuses some requests itself; the rest reach the view.
-  auto outcomes = nlohmann::json::parse(calls[1].params);
+  auto outcomes = nlohmann::json::parse(recorded()[1].params);
   const std::map<std::string, std::set<std::string>> refusals = {
       {"geolocation", {"denied"}},
       {"notifications", {"denied"}},
@@ -286,23 +377,6 @@ TEST_F(WebkitWindow, EveryPermissionThePageAsksForIsRefused) {
   // Pointer lock, which WebKit grants when the request is left unhandled, was asked of the view.
   EXPECT_NE(std::find(asked.begin(), asked.end(), "WebKitPointerLockPermissionRequest"),
             asked.end());
-}
-
-TEST_F(WebkitWindow, DispatchRunsOnTheMainLoopInCallOrder) {
-  std::vector<int> order;
-  std::thread::id mainThread = std::this_thread::get_id();
-  bool onMain = true;
-  std::thread t([&] {
-    for (int i = 0; i < 200; ++i)
-      w->Dispatch([&, i] {
-        onMain = onMain && std::this_thread::get_id() == mainThread;
-        order.push_back(i);
-      });
-  });
-  t.join();
-  ASSERT_TRUE(spinUntil([&] { return order.size() == 200; }));
-  EXPECT_TRUE(onMain);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
 }
 
 // The parent of a process, 0 when it cannot be read.
@@ -342,14 +416,14 @@ std::vector<pid_t> webProcesses() {
 }
 
 TEST_F(WebkitWindow, DeadWebProcessIsReportedAndThePageLoadedAgain) {
-  w->SetHtml(page::pageHTML());
-  ASSERT_TRUE(spinUntil([&] { return calls.size() == 1; }));
+  h->show(page::pageHTML());
+  ASSERT_TRUE(spinUntil([&] { return count() == 1; }));
   auto before = webProcesses();
   ASSERT_FALSE(before.empty());
   for (pid_t p : before) kill(p, SIGKILL);
   // The page asks for its start values again from a new web process.
-  ASSERT_TRUE(spinUntil([&] { return calls.size() == 2; }));
-  EXPECT_EQ(calls[1].method, "init");
+  ASSERT_TRUE(spinUntil([&] { return count() == 2; }));
+  EXPECT_EQ(recorded()[1].method, "init");
   GList* tops = gtk_window_list_toplevels();
   bool told = false;
   for (GList* t = tops; t; t = t->next) told = told || GTK_IS_MESSAGE_DIALOG(t->data);
