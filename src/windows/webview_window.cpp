@@ -272,7 +272,11 @@ std::optional<error> webviewWindow::addStartScript(const std::string& script) {
 void webviewWindow::close() {
   if (controller_) controller_->Close();
   controller_.reset();
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (hwnd_ && IsWindow(hwnd_)) {
+    // The loop is over: the window's destruction must not ask the thread's next loop to end.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
 }
 
 void webviewWindow::wake() {

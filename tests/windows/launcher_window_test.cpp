@@ -367,7 +367,8 @@ TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
     EXPECT_TRUE(has(log, "controller Quellmar"));
     EXPECT_TRUE(has(log, "setting AreDevToolsEnabled 0"));
     EXPECT_TRUE(has(log, "setting AreDefaultContextMenusEnabled 0"));
-    EXPECT_TRUE(has(log, "script " + bindingScript("qlmCall")));
+    EXPECT_TRUE(has(
+        log, "script " + bindingScript("qlmCall", "var wv=window.chrome&&window.chrome.webview;")));
     EXPECT_EQ(readAll(l.dir.path() / "standin-document.html"), pageHTML());
     // The binding is in place before the page is handed over.
     auto at = [&](const std::string& prefix) {
