@@ -15,14 +15,14 @@ void loadSettings(commands::launcher& l) {
   l.settings.reset(std::move(cfg));
 }
 
-int runLauncher(launcherPlatform& p) {
+int runLauncher(launcherParts parts) {
   auto* l = new commands::launcher();
   loadSettings(*l);
-  l->sys.openBrowser = [&p](const std::string& address) { p.openInBrowser(address); };
-  l->sys.http = p.httpClient();
-  l->sys.launch = p.launchOps();
+  l->sys.openBrowser = std::move(parts.openInBrowser);
+  l->sys.http = http::makeClient();
+  l->sys.launch = std::move(parts.launch);
 
-  openedWindow w = p.openWindow();
+  openedWindow w = parts.openWindow();
   if (!w.browser) return w.exitCode;
   auto* h =
       new page::host(*w.browser.release(), [l](const std::string& method, std::string_view params) {

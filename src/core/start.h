@@ -1,6 +1,7 @@
 // The launcher's start, the same on every platform once the platform has given its parts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,6 @@
 
 namespace commands {
 struct launcher;  // commands.h
-}
-namespace http {
-class client;  // http.h
 }
 
 namespace start {
@@ -23,18 +21,14 @@ struct openedWindow {
   int exitCode = 0;
 };
 
-// What a platform gives the launcher.
-class launcherPlatform {
- public:
-  virtual ~launcherPlatform() = default;
+// What a platform gives the launcher's start.
+struct launcherParts {
   // Makes the window and its browser, shown; on failure tells the player why.
-  virtual openedWindow openWindow() = 0;
+  std::function<openedWindow()> openWindow;
   // Opens a web address in the user's browser.
-  virtual void openInBrowser(const std::string& address) = 0;
-  // The one client of the game server exchanges.
-  virtual std::shared_ptr<http::client> httpClient() = 0;
+  std::function<void(const std::string&)> openInBrowser;
   // The platform's part of starting the game.
-  virtual launch::launchOps launchOps() = 0;
+  launch::launchOps launch;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.
@@ -43,6 +37,6 @@ void loadSettings(commands::launcher& l);
 // Loads the settings, opens the window, binds the page's calls to the commands, shows the page
 // and runs the window until it closes. The process's exit code. What it makes is never freed:
 // request tasks may still answer through it until the process ends.
-int runLauncher(launcherPlatform& p);
+int runLauncher(launcherParts parts);
 
 }  // namespace start

@@ -2,14 +2,19 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "browser_open.h"
 #include "helper_mode.h"
-#include "launcher_platform.h"
+#include "launch_windows.h"
+#include "launcher_window.h"
+#include "start.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (win::runHelper()) ExitProcess(0);
 
-  win::launcherPlatform platform;
+  // Without a window the player has been told why, and the launcher ends as it always has.
+  auto openWindow = [] { return start::openedWindow{win::newView(), 0}; };
   // ExitProcess, not a return: request tasks still running must not meet destroyed statics.
-  ExitProcess(static_cast<UINT>(start::runLauncher(platform)));
+  ExitProcess(static_cast<UINT>(
+      start::runLauncher({openWindow, win::openBrowser, win::windowsLaunchOps()})));
 }

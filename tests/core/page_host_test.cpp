@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -88,6 +89,7 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
     return got.size() == 2;
   }));
   std::lock_guard lock(mu);
+  std::sort(got.begin(), got.end());  // each call runs on a task of its own
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
 }
 
