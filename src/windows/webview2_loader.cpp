@@ -91,16 +91,16 @@ HMODULE loaderBesideExe() {
   return m;
 }
 
-// The road, chosen once: the loader, or else the one lookup of the installed runtime that both
-// the version and the creation use.
-struct road {
+// How the runtime is reached, chosen once: the loader, or else the one lookup of the installed
+// runtime that both the version and the creation use.
+struct runtimeAccess {
   HMODULE loader = nullptr;
   std::optional<installedRuntime> runtime;
 };
 
-const road& chosenRoad() {
-  static const road r = [] {
-    road r;
+const runtimeAccess& chosenAccess() {
+  static const runtimeAccess r = [] {
+    runtimeAccess r;
     r.loader = loaderBesideExe();
     if (!r.loader) r.runtime = findInstalledRuntime();
     return r;
@@ -212,7 +212,7 @@ HRESULT createThroughRuntime(const installedRuntime& runtime, const std::wstring
 }
 
 std::optional<std::wstring> webview2Version() {
-  const road& r = chosenRoad();
+  const runtimeAccess& r = chosenAccess();
   if (!r.loader) return r.runtime ? r.runtime->version : std::wstring();
   auto query = dyn::exportOf<decltype(&GetAvailableCoreWebView2BrowserVersionString)>(
       r.loader, "GetAvailableCoreWebView2BrowserVersionString");
@@ -226,7 +226,7 @@ std::optional<std::wstring> webview2Version() {
 
 HRESULT createWebView2Environment(const std::wstring& userDataFolder,
                                   environmentCompleted* handler) {
-  const road& r = chosenRoad();
+  const runtimeAccess& r = chosenAccess();
   if (r.loader) return createThroughLoader(r.loader, userDataFolder, handler);
   if (r.runtime) return createThroughRuntime(*r.runtime, userDataFolder, handler);
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

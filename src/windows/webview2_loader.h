@@ -1,6 +1,6 @@
-// Reaching the WebView2 runtime. Microsoft's WebView2Loader.dll beside the executable is the
-// road; when it is missing or broken, the installed runtime is found and called the way that
-// loader finds and calls it.
+// Reaching the WebView2 runtime. Microsoft's WebView2Loader.dll beside the executable is the way
+// in; when it is missing or broken, the installed runtime is found and called the way that loader
+// finds and calls it.
 #pragma once
 
 #include <WebView2.h>
@@ -19,7 +19,8 @@ std::optional<std::wstring> webview2Version();
 
 // Starts creating a browser environment with the given user-data folder; the handler is called
 // later on this thread while it pumps messages. A failure here means it will not be called.
-// Version and creation take the same road, and the fallback's one registry lookup.
+// Version and creation reach the runtime the same way, through the loader or through the
+// fallback's one registry lookup.
 HRESULT createWebView2Environment(
     const std::wstring& userDataFolder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
@@ -37,8 +38,8 @@ std::optional<installedRuntime> findInstalledRuntime();
 using runtimeVersion = std::array<unsigned long, 4>;
 std::optional<runtimeVersion> parseRuntimeVersion(std::wstring_view text);
 
-// The two roads on their own, for tests: through Microsoft's loader module, and straight into
-// the runtime DLL with the loader's internal call.
+// The loader and the fallback on their own, for tests: through Microsoft's loader module, and
+// straight into the runtime DLL with the loader's internal call.
 HRESULT createThroughLoader(HMODULE loader, const std::wstring& userDataFolder,
                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 HRESULT createThroughRuntime(const installedRuntime& runtime, const std::wstring& userDataFolder,

@@ -89,7 +89,7 @@ std::vector<HWND> windowsOf(DWORD pid, const std::wstring& cls) {
 }
 
 // How the launcher reaches the runtime.
-enum class road { loader, fallback };
+enum class runtimeAccess { loader, fallback };
 
 // Quellmar.exe copied into a folder of its own, with Microsoft's loader unless the fallback is to
 // be taken, the stand-in runtime's script, and settings folders beside it.
@@ -101,11 +101,11 @@ struct launcher {
   kernelHandle process;
   DWORD pid = 0;
 
-  explicit launcher(road r = road::loader, const std::string& script = "") {
+  explicit launcher(runtimeAccess r = runtimeAccess::loader, const std::string& script = "") {
     fs::copy_file(linuxPath(QLM_EXE_PATH), exe);
     fs::create_directories(appData);
     fs::create_directories(localAppData);
-    if (r == road::loader)
+    if (r == runtimeAccess::loader)
       fs::copy_file(linuxPath(QLM_WEBVIEW2_LOADER_PATH), dir.path() / "WebView2Loader.dll");
     writeAll(dir.path() / "standin-script.txt", script);
   }
@@ -245,11 +245,12 @@ class systemDpi {
 
 }  // namespace
 
-// In the bare prefix: no runtime is registered, and neither road finds one.
-TEST(NoRuntime, TheFirstBoxOnBothRoadsAndOkOpensTheDownloadPage) {
-  for (auto [r, button] :
-       {std::pair{road::loader, IDOK}, {road::loader, IDCANCEL}, {road::fallback, IDOK}}) {
-    SCOPED_TRACE(r == road::loader ? "loader" : "fallback");
+// In the bare prefix: no runtime is registered, and neither the loader nor the fallback finds one.
+TEST(NoRuntime, TheFirstBoxThroughLoaderOrFallbackAndOkOpensTheDownloadPage) {
+  for (auto [r, button] : {std::pair{runtimeAccess::loader, IDOK},
+                           {runtimeAccess::loader, IDCANCEL},
+                           {runtimeAccess::fallback, IDOK}}) {
+    SCOPED_TRACE(r == runtimeAccess::loader ? "loader" : "fallback");
     httpsRecorder recorder;
     launcher l(r);
     writeAll(l.dir.path() / "server.txt", "# ours\nplay.quellmar.test:8080\n");
@@ -280,16 +281,16 @@ TEST(NoRuntime, TheFirstBoxOnBothRoadsAndOkOpensTheDownloadPage) {
 TEST(LauncherWindow, RuntimeFailuresShowTheirBoxAndEndWithoutAWindow) {
   struct {
     const char* script;
-    road r;
+    runtimeAccess r;
     long calls;  // into the runtime: once more after a failed creation
   } cases[] = {
-      {"create-fails\n", road::loader, 2},
-      {"environment-fails\n", road::loader, 2},
-      {"controller-fails\n", road::loader, 1},
-      {"environment-fails\n", road::fallback, 2},
+      {"create-fails\n", runtimeAccess::loader, 2},
+      {"environment-fails\n", runtimeAccess::loader, 2},
+      {"controller-fails\n", runtimeAccess::loader, 1},
+      {"environment-fails\n", runtimeAccess::fallback, 2},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(std::string(c.script) + (c.r == road::loader ? "loader" : "fallback"));
+    SCOPED_TRACE(std::string(c.script) + (c.r == runtimeAccess::loader ? "loader" : "fallback"));
     launcher l(c.r, c.script);
     l.start();
     messageBoxSeen m = findMessageBox(l.pid);
@@ -306,7 +307,7 @@ TEST(LauncherWindow, RuntimeFailuresShowTheirBoxAndEndWithoutAWindow) {
 }
 
 TEST(LauncherWindow, PageCallsAreAnsweredOnlyFromTheLaunchersOwnDocument) {
-  launcher l(road::loader,
+  launcher l(runtimeAccess::loader,
              "message own [\"qlmCall\",1,\"nope\",\"{}\"]\n"  // sent while loading: held
              "complete\n"
              "message own [\"qlmCall\",2,\"Init\",\"{}\"]\n"
@@ -348,10 +349,11 @@ TEST(LauncherWindow, PageCallsAreAnsweredOnlyFromTheLaunchersOwnDocument) {
   EXPECT_EQ(l.waitExit(), 0);
 }
 
-// Both roads: the same call into the runtime, and the same browser set-up after it.
+// The loader and the fallback: the same call into the runtime, and the same browser set-up after
+// it.
 TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
-  for (road r : {road::loader, road::fallback}) {
-    SCOPED_TRACE(r == road::loader ? "loader" : "fallback");
+  for (runtimeAccess r : {runtimeAccess::loader, runtimeAccess::fallback}) {
+    SCOPED_TRACE(r == runtimeAccess::loader ? "loader" : "fallback");
     launcher l(r);
     l.start();
     HWND w = l.window();

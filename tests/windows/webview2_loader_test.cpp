@@ -1,6 +1,8 @@
-// The two roads to the WebView2 runtime, in the bare prefix where each test registers what it
-// needs: the fallback's registry search, where it lets Windows look for the runtime's
+// The loader and the fallback to the WebView2 runtime, in the bare prefix where each test registers
+// what it needs: the fallback's registry search, where it lets Windows look for the runtime's
 // dependencies, and its call into the runtime, which must be the call Microsoft's loader makes.
+#include "webview2_loader.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,7 +18,6 @@
 #include "test_env.h"
 #include "unique_handle.h"
 #include "wait_for.h"
-#include "webview2_loader.h"
 #include "wine_path.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ class currentFolder {
 
 }  // namespace
 
-TEST(WebView2Road, VersionFolderNamesParseAsFourIntegers) {
+TEST(WebView2Loader, VersionFolderNamesParseAsFourIntegers) {
   struct {
     const wchar_t* text;
     std::optional<runtimeVersion> want;
@@ -101,7 +102,7 @@ TEST(WebView2Road, VersionFolderNamesParseAsFourIntegers) {
   for (auto& c : cases) EXPECT_EQ(parseRuntimeVersion(c.text), c.want) << narrow(c.text);
 }
 
-TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
+TEST(WebView2Loader, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
   tempDir dir;
   fs::path current = runtimeFolder(dir.path() / "user", "120.0.2210.91");
   fs::path machine = runtimeFolder(dir.path() / "machine", "119.0.2151.58");
@@ -146,7 +147,7 @@ TEST(WebView2Road, RuntimeSearchTakesTheUsersFolderFirstAndSkipsUnusableOnes) {
   EXPECT_EQ(found->dll, dllOf(current).wstring());
 }
 
-TEST(WebView2Road, RuntimeSearchTakesOnlyAFullPathOnALocalDrive) {
+TEST(WebView2Loader, RuntimeSearchTakesOnlyAFullPathOnALocalDrive) {
   tempDir dir;
   fs::path user = runtimeFolder(dir.path() / "user", "120.0.2210.91");
   fs::path machine = runtimeFolder(dir.path() / "machine", "119.0.2151.58");
@@ -185,7 +186,7 @@ TEST(WebView2Road, RuntimeSearchTakesOnlyAFullPathOnALocalDrive) {
   }
 }
 
-TEST(WebView2Road, TheRuntimesDependenciesComeFromItsOwnFolderOnly) {
+TEST(WebView2Loader, TheRuntimesDependenciesComeFromItsOwnFolderOnly) {
   // The runtime DLL in a folder of its own, the DLL it imports in the current folder and on PATH,
   // where a search that reached them would find it.
   tempDir dir;
@@ -223,7 +224,7 @@ struct completion {
   bool environment = false;
 };
 
-// Runs one creation on a road and pumps until the handler has been called or the road failed at
+// Runs one creation one way and pumps until the handler has been called or the creation failed at
 // once; the stand-in's records of it and what the caller saw.
 struct creationResult {
   HRESULT returned;
@@ -231,8 +232,8 @@ struct creationResult {
   std::vector<std::string> records;
 };
 
-template <typename Road>
-creationResult createOn(Road road, const fs::path& log) {
+template <typename Create>
+creationResult createOn(Create create, const fs::path& log) {
   fs::remove(log);
   auto seen = std::make_shared<completion>();
   auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
@@ -244,7 +245,7 @@ creationResult createOn(Road road, const fs::path& log) {
         seen->environment = env != nullptr;
         return S_OK;
       });
-  creationResult o{road(handler.get()), {}, {}};
+  creationResult o{create(handler.get()), {}, {}};
   if (SUCCEEDED(o.returned)) {
     waitFor([&] {
       MSG msg;
@@ -260,7 +261,7 @@ creationResult createOn(Road road, const fs::path& log) {
 
 }  // namespace
 
-TEST(WebView2Road, TheFallbackCallsTheRuntimeExactlyAsMicrosoftsLoaderDoes) {
+TEST(WebView2Loader, TheFallbackCallsTheRuntimeExactlyAsMicrosoftsLoaderDoes) {
   // As in the launcher: the browser's objects live in a single-threaded apartment.
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   registration installed(HKEY_CURRENT_USER, winePath(QLM_STANDIN_RUNTIME_DIR));
