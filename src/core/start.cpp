@@ -1,5 +1,8 @@
 #include "start.h"
 
+#include <system_error>
+#include <thread>
+
 #include "commands.h"
 #include "config.h"
 #include "http.h"
@@ -17,12 +20,31 @@ void loadSettings(commands::launcher& l) {
 
 int runLauncher(launcherParts parts) {
   auto* l = new commands::launcher();
-  loadSettings(*l);
   l->sys.openBrowser = std::move(parts.openInBrowser);
-  l->sys.http = http::makeClient();
   l->sys.launch = std::move(parts.launch);
+  std::string html;
+  auto load = [&] {
+    loadSettings(*l);
+    l->sys.http = http::makeClient();
+    html = page::pageHTML();
+  };
+  // A browser takes long to start: where it may, the window opens while this work is done.
+  std::thread loading;
+  if (parts.openWhileLoading) {
+    try {
+      loading = std::thread(load);
+    } catch (const std::system_error&) {
+      load();
+    }
+  } else {
+    load();
+  }
+  auto loaded = [&] {
+    if (loading.joinable()) loading.join();
+  };
 
-  openedWindow w = parts.openWindow();
+  openedWindow w = parts.openWindow(loaded);
+  loaded();
   if (!w.browser) return w.exitCode;
   auto* h =
       new page::host(*w.browser.release(), [l](const std::string& method, std::string_view params) {
@@ -30,7 +52,7 @@ int runLauncher(launcherParts parts) {
       });
   l->sys.page = h;
   h->bind();
-  h->show(page::pageHTML());
+  h->show(html);
   h->run();
   return 0;
 }

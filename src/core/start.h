@@ -23,20 +23,25 @@ struct openedWindow {
 
 // What a platform gives the launcher's start.
 struct launcherParts {
-  // Makes the window and its browser, shown; on failure tells the player why.
-  std::function<openedWindow()> openWindow;
+  // Makes the window and its browser, shown; on failure tells the player why, after calling
+  // `beforeBox`, which returns once the settings are loaded and saved.
+  std::function<openedWindow(const std::function<void()>& beforeBox)> openWindow;
   // Opens a web address in the user's browser.
   std::function<void(const std::string&)> openInBrowser;
   // The platform's part of starting the game.
   launch::launchOps launch;
+  // Whether the window may be opened while another thread loads the settings and builds the
+  // page: true only where opening it changes no environment variable, which the loading reads.
+  bool openWhileLoading = false;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.
 void loadSettings(commands::launcher& l);
 
-// Loads the settings, opens the window, binds the page's calls to the commands, shows the page
-// and runs the window until it closes. The process's exit code. What it makes is never freed:
-// request tasks may still answer through it until the process ends.
+// Loads the settings and opens the window (at once where the platform allows), binds the page's
+// calls to the commands, shows the page and runs the window until it closes. The process's exit
+// code. What it makes is never freed: request tasks may still answer through it until the process
+// ends.
 int runLauncher(launcherParts parts);
 
 }  // namespace start

@@ -34,9 +34,10 @@ void webview2Missing(const std::string& reason) {
     openBrowser(std::string(web::kWebView2DownloadPage));
 }
 
-std::unique_ptr<page::browser> newView() {
+std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox) {
   auto version = webview2Version();
   if (!version || version->empty()) {
+    beforeBox();
     webview2Missing("Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.");
     return nullptr;
   }
@@ -48,6 +49,7 @@ std::unique_ptr<page::browser> newView() {
   auto w = webviewWindow::create(
       {QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir)});
   if (!w) {
+    beforeBox();
     webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // The launcher window as the start sequence asks for it, and the runtime message box.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,8 +9,9 @@
 
 namespace win {
 
-// The window with its browser, sized and placed, or none after the player has been told why.
-std::unique_ptr<page::browser> newView();
+// The window with its browser, sized and placed, or none after the player has been told why;
+// `beforeBox` runs before that box.
+std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox);
 // Tells the player the WebView2 runtime is missing or unusable; OK opens its download page.
 void webview2Missing(const std::string& reason);
 // A modal box without owner, captioned "Quellmar"; returns the button pressed.

@@ -39,7 +39,66 @@ std::string sourceOf(ICoreWebView2* webview) {
 
 }  // namespace
 
+// Creation is asynchronous: both steps report back on the window's thread while it pumps. What
+// they report goes to a record of its own, which outlives the window should a report come late.
+struct webviewWindow::creation {
+  bool finished = false;
+  HRESULT hr = E_FAIL;
+  HWND parent = nullptr;  // set once the window exists; the controller waits for it
+  comPtr<ICoreWebView2Environment> env;
+  comPtr<ICoreWebView2Controller> controller;
+  comPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controllerDone;
+
+  void finish(HRESULT why) {
+    hr = why;
+    finished = true;
+  }
+  // Asks for the controller once both the environment and the window are there.
+  void createController() {
+    if (finished || !env || !parent) return;
+    HRESULT why = env->CreateCoreWebView2Controller(parent, controllerDone.get());
+    if (FAILED(why)) finish(why);
+  }
+};
+
+std::shared_ptr<webviewWindow::creation> webviewWindow::startEnvironment(
+    const std::wstring& userDataFolder) {
+  auto state = std::make_shared<creation>();
+  // The record owns this handler, which therefore holds the record only weakly.
+  std::weak_ptr<creation> weak = state;
+  state->controllerDone = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                      HRESULT, ICoreWebView2Controller*>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [weak](HRESULT hr, ICoreWebView2Controller* c) -> HRESULT {
+        auto state = weak.lock();
+        if (!state) return S_OK;  // the window gave up waiting
+        if (SUCCEEDED(hr) && !c) hr = E_POINTER;
+        if (SUCCEEDED(hr)) state->controller = comPtr<ICoreWebView2Controller>::share(c);
+        state->finish(hr);
+        return S_OK;
+      });
+  auto envDone = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                             ICoreWebView2Environment*>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [state](HRESULT hr, ICoreWebView2Environment* e) -> HRESULT {
+        if (SUCCEEDED(hr) && !e) hr = E_POINTER;
+        if (FAILED(hr)) {
+          state->finish(hr);
+          return S_OK;
+        }
+        state->env = comPtr<ICoreWebView2Environment>::share(e);
+        state->createController();
+        return S_OK;
+      });
+  if (FAILED(createWebView2Environment(userDataFolder, envDone.get()))) return nullptr;
+  return state;
+}
+
 std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
+  // The runtime starts its browser processes while the window is made.
+  auto state = startEnvironment(o.userDataFolder);
+  if (!state) return nullptr;
+
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -64,7 +123,9 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   ShowWindow(w->hwnd_, SW_SHOW);
   UpdateWindow(w->hwnd_);
   SetFocus(w->hwnd_);
-  if (!w->createBrowser(o.userDataFolder)) return nullptr;  // the destructor takes the window
+  state->parent = w->hwnd_;
+  state->createController();
+  if (!w->finishBrowser(*state)) return nullptr;  // the destructor takes the window
   return w;
 }
 
@@ -76,49 +137,11 @@ webviewWindow::~webviewWindow() {
   }
 }
 
-bool webviewWindow::createBrowser(const std::wstring& userDataFolder) {
-  // Creation is asynchronous: both steps report back on this thread while it pumps. What they
-  // report goes to a record of its own, which outlives this call should a report come late.
-  struct creation {
-    bool finished = false;
-    HRESULT hr = E_FAIL;
-    comPtr<ICoreWebView2Environment> env;
-    comPtr<ICoreWebView2Controller> controller;
-  };
-  auto state = std::make_shared<creation>();
-  auto controllerDone = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                    HRESULT, ICoreWebView2Controller*>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      [state](HRESULT hr, ICoreWebView2Controller* c) -> HRESULT {
-        if (SUCCEEDED(hr) && !c) hr = E_POINTER;
-        if (SUCCEEDED(hr)) state->controller = comPtr<ICoreWebView2Controller>::share(c);
-        state->hr = hr;
-        state->finished = true;
-        return S_OK;
-      });
-  HWND parent = hwnd_;
-  // Shared, so the environment handler keeps the controller handler alive however late it runs.
-  auto next = std::make_shared<decltype(controllerDone)>(std::move(controllerDone));
-  auto envDone = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                             ICoreWebView2Environment*>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-      [state, parent, next](HRESULT hr, ICoreWebView2Environment* e) -> HRESULT {
-        if (SUCCEEDED(hr) && !e) hr = E_POINTER;
-        if (SUCCEEDED(hr)) {
-          state->env = comPtr<ICoreWebView2Environment>::share(e);
-          hr = e->CreateCoreWebView2Controller(parent, next->get());
-        }
-        if (FAILED(hr)) {
-          state->hr = hr;
-          state->finished = true;
-        }
-        return S_OK;
-      });
-  if (FAILED(createWebView2Environment(userDataFolder, envDone.get()))) return false;
-  if (!pumpUntil([&] { return state->finished; })) return false;
-  if (FAILED(state->hr)) return false;
-  env_ = std::move(state->env);
-  controller_ = std::move(state->controller);
+bool webviewWindow::finishBrowser(creation& state) {
+  if (!pumpUntil([&] { return state.finished; })) return false;
+  if (FAILED(state.hr)) return false;
+  env_ = std::move(state.env);
+  controller_ = std::move(state.controller);
   if (FAILED(controller_->get_CoreWebView2(webview_.put())) || !webview_) return false;
 
   comPtr<ICoreWebView2Settings> settings;

@@ -49,7 +49,11 @@ class webviewWindow final : public page::browser {
   webviewWindow() = default;
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT onMessage(UINT msg, WPARAM wp, LPARAM lp);
-  bool createBrowser(const std::wstring& userDataFolder);
+  struct creation;
+  // Starts creating the environment, before the window exists; none when the call failed.
+  static std::shared_ptr<creation> startEnvironment(const std::wstring& userDataFolder);
+  // Pumps until the controller is there, then sets the browser up in the window.
+  bool finishBrowser(creation& state);
   void addBrowserHandlers();
   void fitBrowser();
 

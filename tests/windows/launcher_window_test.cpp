@@ -261,7 +261,7 @@ TEST(NoRuntime, TheFirstBoxThroughLoaderOrFallbackAndOkOpensTheDownloadPage) {
     EXPECT_EQ(m.text, kMissing + kTail);
     EXPECT_TRUE(m.ok && m.cancel && m.icon);
     EXPECT_TRUE(windowsOf(l.pid, L"QuellmarWindow").empty());
-    // The server file was applied and saved before the runtime was looked for.
+    // The server file was applied and saved before the box.
     EXPECT_NE(readAll(l.appData / "Quellmar" / "config.json").find("play.quellmar.test:8080"),
               std::string::npos);
     press(m.box, button);
@@ -292,10 +292,14 @@ TEST(LauncherWindow, RuntimeFailuresShowTheirBoxAndEndWithoutAWindow) {
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.script) + (c.r == runtimeAccess::loader ? "loader" : "fallback"));
     launcher l(c.r, c.script);
+    writeAll(l.dir.path() / "server.txt", "play.quellmar.test:8080\n");
     l.start();
     messageBoxSeen m = findMessageBox(l.pid);
     ASSERT_TRUE(m.box);
     EXPECT_EQ(m.text, kFailed + kTail);
+    // The settings are loaded beside the browser's creation, and saved before its box.
+    EXPECT_NE(readAll(l.appData / "Quellmar" / "config.json").find("play.quellmar.test:8080"),
+              std::string::npos);
     press(m.box, IDCANCEL);
     EXPECT_EQ(l.waitExit(), 0);
     EXPECT_TRUE(windowsOf(l.pid, L"QuellmarWindow").empty());
