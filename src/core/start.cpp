@@ -1,13 +1,14 @@
 #include "start.h"
 
-#include <system_error>
-#include <thread>
+#include <future>
+#include <memory>
 
 #include "commands.h"
 #include "config.h"
 #include "http.h"
 #include "page.h"
 #include "page_host.h"
+#include "platform.h"
 #include "server_file.h"
 
 namespace start {
@@ -28,20 +29,19 @@ int runLauncher(launcherParts parts) {
     l->sys.http = http::makeClient();
     html = page::pageHTML();
   };
-  // A browser takes long to start: where it may, the window opens while this work is done.
-  std::thread loading;
-  if (parts.openWhileLoading) {
-    try {
-      loading = std::thread(load);
-    } catch (const std::system_error&) {
-      load();
-    }
-  } else {
+  // A browser takes long to start: where it may, the window opens while this work is done. The
+  // task is waited for before any box and before the page.
+  auto done = std::make_shared<std::promise<void>>();  // the task may outlive this frame's end
+  std::future<void> loading = done->get_future();
+  bool alongside = parts.openWhileLoading && platform::startTask([&load, done] {
+                     load();
+                     done->set_value();
+                   });
+  if (!alongside) {
     load();
+    done->set_value();
   }
-  auto loaded = [&] {
-    if (loading.joinable()) loading.join();
-  };
+  auto loaded = [&] { loading.wait(); };
 
   openedWindow w = parts.openWindow(loaded);
   loaded();

@@ -115,13 +115,15 @@ TYPED_TEST_P(BrowserContract, CallsReachTheCommandsAndRepliesReachThePage) {
 }
 
 // A navigation the page starts goes nowhere: the document stays and its later calls still count.
+// (Call numbers differ from test to test: the stand-in runtime remembers every script a process
+// evaluated, and an earlier test's reply must not end this one's wait.)
 TYPED_TEST_P(BrowserContract, NavigationsThePageStartsAreRefused) {
   using pageStep = ::pageStep;
   this->open({
       {pageStep::navigate, "http://127.0.0.1:9/elsewhere"},
-      {pageStep::post, this->callOf(1, "after")},
-      {pageStep::await, "window.__qlm(1,"},
-      {pageStep::post, this->callOf(2, "quit")},
+      {pageStep::post, this->callOf(21, "after")},
+      {pageStep::await, "window.__qlm(21,"},
+      {pageStep::post, this->callOf(22, "quit")},
   });
   this->host->show(this->h.html());
   ASSERT_TRUE(this->runUntilQuit());
