@@ -1,8 +1,8 @@
 // The targets test pure functions only; reaching the file system or the settings is a fault.
 #include <cstdlib>
 
-#include "config.h"
 #include "platform.h"
+#include "settings.h"
 
 using namespace settings;
 

@@ -1,7 +1,7 @@
 #include "bridge.h"
 
 #include "platform.h"
-#include "wipe.h"
+#include "secret.h"
 
 namespace {
 void deliver(view& w, int64_t n, const response& r) {

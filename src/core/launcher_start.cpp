@@ -1,9 +1,9 @@
 // What both launchers do at start, once their platform's services are in place.
 #include "bridge.h"
 #include "commands.h"
-#include "config.h"
 #include "page.h"
 #include "server_file.h"
+#include "settings.h"
 
 namespace commands {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "config.h"
 #include "paths.h"
+#include "settings.h"
 
 namespace server {
 

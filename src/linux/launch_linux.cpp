@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string_view>
 
-#include "config.h"
 #include "paths.h"
 #include "pidfd.h"
 #include "platform.h"
 #include "screen_metrics.h"
+#include "settings.h"
 #include "x11_windows.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "wipe.h"
+#include "secret.h"
 
 namespace lnx {
 

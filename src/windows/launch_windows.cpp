@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "child_environment.h"
-#include "config.h"
 #include "game_windows.h"
 #include "paths.h"
 #include "platform.h"
+#include "settings.h"
 #include "strconv.h"
 #include "system_dpi.h"
 #include "unique_handle.h"

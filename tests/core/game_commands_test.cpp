@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
-#include "config.h"
 #include "fake_http.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace commands;

@@ -9,7 +9,7 @@
 #include "fake_view.h"
 #include "freed_memory.h"
 #include "game_server.h"
-#include "wipe.h"
+#include "secret.h"
 
 using namespace server;
 using namespace secret;

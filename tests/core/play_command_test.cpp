@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "config.h"
 #include "fake_view.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace commands;

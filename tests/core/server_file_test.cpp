@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace server;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "config.h"
 #include "server_address.h"
 #include "server_file.h"
+#include "settings.h"
 #include "test_env.h"
 #include "web_targets.h"
 
