@@ -260,9 +260,7 @@ launch::launchOps windowsLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = [] {
-    return paths::join(paths::style::windows, {settings::configDir(), "ruffle.log"});
-  };
+  ops.logPath = settings::playerLogPath;
   ops.startPlayer = startPlayer;
   ops.startHelper = startBrandingHelper;
   return ops;

@@ -58,7 +58,7 @@ class stillPlayer : public playerProcess {
 class Play : public ::testing::Test {
  protected:
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
   fakeView w;
   launcher l;
   clock_::time_point loginAt = clock_::time_point(1000h);

@@ -69,7 +69,7 @@ class ServerFileOnDisk : public ::testing::Test {
  protected:
   tempDir dir;
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
 
   std::string file(const std::string& name, const std::string& bytes) {
     fs::path p = dir.path() / name;

@@ -33,7 +33,7 @@ const char* const kOsName = "linux";
 class SettingsCommands : public ::testing::Test {
  protected:
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
   launcher l;
   std::vector<std::string> opened;
 
