@@ -8,9 +8,8 @@
 namespace commands {
 
 void loadSettings(launcher& l) {
-  settings::config cfg = settings::loadConfig();
-  l.serverSource = server::applyServerFile(cfg);
-  l.settings.reset(std::move(cfg));
+  l.settings.reset(settings::loadConfig());
+  l.serverSource = server::applyServerFile(l.settings);
 }
 
 void showPage(launcher& l, view& w) {

@@ -76,8 +76,8 @@ TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
 TEST_F(SettingsCommands, InitAfterTheServerFile) {
   tempDir dir;
   writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
-  settings::config c;
-  l.serverSource = server::applyServerFile(c, {(dir.path() / "server.txt").string()});
+  l.serverSource = server::applyServerFile(l.settings, {(dir.path() / "server.txt").string()});
+  settings::config c = l.settings.read();
   c.Remember = true;
   c.Username = "Nguyễn";
   c.Display = "sharp";
