@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform.h"
-#include "settings.h"
+#include "settings_store.h"
 
 using namespace settings;
 
@@ -22,7 +22,10 @@ std::string executablePath() {
 }  // namespace platform
 
 namespace settings {
-void saveConfig(config) {
+config settingsStore::read() const {
+  std::abort();
+}
+config settingsStore::update(const std::function<void(config&)>&) {
   std::abort();
 }
 }  // namespace settings
