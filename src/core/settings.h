@@ -39,9 +39,11 @@ std::string playerLogPath();  // "ruffle.log"
 // A longer settings file counts as unreadable: the launcher never writes one that large.
 inline constexpr std::size_t kConfigMaxBytes = 1 << 20;
 
-// Never fails: whatever cannot be read keeps its default.
+// Never fails: whatever cannot be read keeps its default. Without a settings folder it gives the
+// defaults and says why on stderr.
 config loadConfig();
-// Writes the whole record or leaves the old file; never reports a failure.
+// Writes the whole record or leaves the old file; never reports a failure. Without a settings
+// folder it writes nothing.
 void saveConfig(config c);
 
 // The exact bytes saveConfig writes.
