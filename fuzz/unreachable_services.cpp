@@ -1,8 +1,8 @@
 // The targets test pure functions only; reaching the file system or the settings is a fault.
 #include <cstdlib>
 
-#include "config.h"
 #include "platform.h"
+#include "settings_store.h"
 
 using namespace settings;
 
@@ -22,7 +22,10 @@ std::string executablePath() {
 }  // namespace platform
 
 namespace settings {
-void saveConfig(config) {
+config settingsStore::read() const {
+  std::abort();
+}
+config settingsStore::update(const std::function<void(config&)>&) {
   std::abort();
 }
 }  // namespace settings

@@ -2,7 +2,7 @@
 
 #include "page_host.h"
 #include "platform.h"
-#include "wipe.h"
+#include "secret.h"
 
 namespace {
 void deliver(page::host& h, int64_t n, const response& r) {

@@ -4,8 +4,8 @@
 
 #include "commands.h"
 #include "game_server.h"
+#include "secret.h"
 #include "unicode_space.h"
-#include "wipe.h"
 
 namespace commands {
 

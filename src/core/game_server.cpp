@@ -7,9 +7,9 @@
 #include "ascii.h"
 #include "http.h"
 #include "json_fields.h"
+#include "secret.h"
 #include "server_address.h"
 #include "unicode_lower.h"
-#include "wipe.h"
 
 namespace server {
 

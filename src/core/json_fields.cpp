@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ascii.h"
+#include "secret.h"
 #include "utf8.h"
-#include "wipe.h"
 
 namespace jsonfields {
 

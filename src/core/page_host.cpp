@@ -1,6 +1,6 @@
 #include "page_host.h"
 
-#include "wipe.h"
+#include "secret.h"
 
 namespace page {
 

@@ -120,4 +120,13 @@ std::string base(style st, std::string_view path) {
   return split(st, trimTrailingSeps(rules(st), path)).second;
 }
 
+bool isAbsolute(style st, std::string_view path) {
+  const rules r(st);
+  if (!r.windows) return !path.empty() && path[0] == '/';
+  const size_t vol = volumeLength(r, path);
+  if (vol == 0) return false;
+  if (vol > 2) return true;  // a share
+  return path.size() > vol && r.isSep(path[vol]);
+}
+
 }  // namespace paths

@@ -27,4 +27,8 @@ std::string parent(style st, std::string_view path);
 // The last element, trailing separators ignored.
 std::string base(style st, std::string_view path);
 
+// True for a path that names the same place whatever the current folder and drive: "/a" on
+// POSIX; "C:\a" or "\\host\share" on Windows, where "C:a" and "\a" depend on them.
+bool isAbsolute(style st, std::string_view path);
+
 }  // namespace paths

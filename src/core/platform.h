@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "error.h"
 #include "paths.h"
 
 namespace platform {
@@ -22,8 +23,11 @@ const char* osName();
 // The value of an environment variable; empty when it is unset.
 std::string envVar(const char* key);
 
-// The per-user configuration folder the system names when "APPDATA" is empty; may be empty.
-std::string userConfigDir();
+// The per-user folder that holds the settings folder, by this platform's rule: always an absolute
+// path; otherwise an error that names what was missing. Windows: "APPDATA", else the system's
+// roaming application data folder. Elsewhere (XDG Base Directory): XDG_CONFIG_HOME, else
+// HOME/.config; a relative value counts as unset.
+outcome<std::string> userConfigDir();
 
 // The whole file, or none when it cannot be read or is longer than maxBytes.
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes);

@@ -45,20 +45,20 @@ std::string serverFromFile() {
   return serverFromFiles(ownCandidates());
 }
 
-std::string applyServerFile(settings::config& cfg) {
-  return applyServerFile(cfg, ownCandidates());
+std::string applyServerFile(settings::settingsStore& store) {
+  return applyServerFile(store, ownCandidates());
 }
 
-std::string applyServerFile(settings::config& cfg, const std::vector<std::string>& candidates) {
-  std::string s = serverFromFiles(candidates);
+std::string applyServerFile(settings::settingsStore& store,
+                            const std::vector<std::string>& candidates) {
+  const std::string s = serverFromFiles(candidates);
   if (!s.empty()) {
-    if (s != cfg.Server) {
-      cfg.Server = s;
-      saveConfig(cfg);
-    }
+    // The same address again is not written: a file that names the server does not rewrite the
+    // settings at every start.
+    if (s != store.read().Server) store.update([&](settings::config& c) { c.Server = s; });
     return "file";
   }
-  return cfg.Server.empty() ? "" : "config";
+  return store.read().Server.empty() ? "" : "config";
 }
 
 }  // namespace server

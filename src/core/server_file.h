@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "config.h"
 #include "paths.h"
+#include "settings_store.h"
 
 namespace server {
 
@@ -26,10 +26,12 @@ std::string serverFromFiles(const std::vector<std::string>& candidates);
 // The same for the candidates beside the running executable.
 std::string serverFromFile();
 
-// Puts the address of the first candidate that yields one into cfg, saving the settings when it
-// changed, and gives where the server address came from: "file", "config" or empty.
-std::string applyServerFile(settings::config& cfg, const std::vector<std::string>& candidates);
+// Puts the address of the first candidate that yields one into the stored settings, which the
+// store saves when it changed, and gives where the server address came from: "file", "config" or
+// empty.
+std::string applyServerFile(settings::settingsStore& store,
+                            const std::vector<std::string>& candidates);
 // The same for the candidates beside the running executable.
-std::string applyServerFile(settings::config& cfg);
+std::string applyServerFile(settings::settingsStore& store);
 
 }  // namespace server

@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "config.h"
+#include "settings.h"
 
 namespace settings {
 

@@ -4,19 +4,18 @@
 #include <memory>
 
 #include "commands.h"
-#include "config.h"
 #include "http.h"
 #include "page.h"
 #include "page_host.h"
 #include "platform.h"
 #include "server_file.h"
+#include "settings.h"
 
 namespace start {
 
 void loadSettings(commands::launcher& l) {
-  settings::config cfg = settings::loadConfig();
-  l.serverSource = server::applyServerFile(cfg);
-  l.settings.reset(std::move(cfg));
+  l.settings.reset(settings::loadConfig());
+  l.serverSource = server::applyServerFile(l.settings);
 }
 
 int runLauncher(launcherParts parts) {

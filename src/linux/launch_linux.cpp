@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string_view>
 
-#include "config.h"
 #include "paths.h"
 #include "pidfd.h"
 #include "platform.h"
 #include "screen_metrics.h"
+#include "settings.h"
 #include "x11_windows.h"
 
 extern char** environ;
@@ -223,9 +223,7 @@ launch::launchOps linuxLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = [] {
-    return paths::join(paths::style::posix, {settings::configDir(), "ruffle.log"});
-  };
+  ops.logPath = settings::playerLogPath;
   ops.startPlayer = startPlayer;
   // The running image itself: the path it was started from may since have been replaced or
   // removed by an upgrade (the link then reads "<path> (deleted)").

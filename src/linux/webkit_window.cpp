@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "json_fields.h"
-#include "wipe.h"
+#include "secret.h"
 
 namespace lnx {
 

@@ -30,11 +30,22 @@ std::string envVar(const char* key) {
   return v ? v : "";
 }
 
-std::string userConfigDir() {
-  std::string xdg = envVar("XDG_CONFIG_HOME");
-  if (!xdg.empty()) return xdg;
-  std::string home = envVar("HOME");
-  return home.empty() ? "" : home + "/.config";
+namespace {
+// Why a variable gave no folder, for the developer's message.
+std::string whyNot(const char* key, const std::string& value) {
+  if (value.empty()) return std::string(key) + " is unset or empty";
+  return std::string(key) + " is not an absolute path (\"" + value + "\")";
+}
+}  // namespace
+
+outcome<std::string> userConfigDir() {
+  const std::string xdg = envVar("XDG_CONFIG_HOME");
+  if (paths::isAbsolute(paths::style::posix, xdg)) return outcome<std::string>::ok(xdg);
+  const std::string home = envVar("HOME");
+  if (paths::isAbsolute(paths::style::posix, home))
+    return outcome<std::string>::ok(paths::join(paths::style::posix, {home, ".config"}));
+  return outcome<std::string>::fail(error::other(
+      "no settings folder: " + whyNot("XDG_CONFIG_HOME", xdg) + " and " + whyNot("HOME", home)));
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {

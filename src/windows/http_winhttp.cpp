@@ -12,9 +12,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "secret.h"
 #include "strconv.h"
 #include "unique_handle.h"
-#include "wipe.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "child_environment.h"
-#include "config.h"
 #include "game_windows.h"
 #include "paths.h"
 #include "platform.h"
+#include "settings.h"
 #include "strconv.h"
 #include "system_dpi.h"
 #include "unique_handle.h"
@@ -260,9 +260,7 @@ launch::launchOps windowsLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = [] {
-    return paths::join(paths::style::windows, {settings::configDir(), "ruffle.log"});
-  };
+  ops.logPath = settings::playerLogPath;
   ops.startPlayer = startPlayer;
   ops.startHelper = startBrandingHelper;
   return ops;

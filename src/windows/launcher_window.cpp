@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "browser_open.h"
-#include "config.h"
 #include "dyn_calls.h"
 #include "platform.h"
 #include "product.h"
+#include "settings.h"
 #include "strconv.h"
 #include "system_dpi.h"
 #include "web_targets.h"

@@ -1,8 +1,12 @@
 // The platform services of the core, on Win32.
 #include <process.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,9 +36,24 @@ std::string envVar(const char* key) {
   return win::narrow(v);
 }
 
-// Windows names the per-user configuration folder through the same variable.
-std::string userConfigDir() {
-  return envVar("APPDATA");
+outcome<std::string> userConfigDir() {
+  const std::string appData = envVar("APPDATA");
+  if (paths::isAbsolute(paths::style::windows, appData)) return outcome<std::string>::ok(appData);
+  // The folder "APPDATA" normally names, asked of the system when the variable is missing (a
+  // process started with a bare environment). Not verified: the first save creates it.
+  coTaskString known;
+  const HRESULT hr =
+      SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, known.put());
+  std::string folder = SUCCEEDED(hr) ? win::narrow(orEmpty(known)) : std::string();
+  if (paths::isAbsolute(paths::style::windows, folder))
+    return outcome<std::string>::ok(std::move(folder));
+  std::string why = appData.empty() ? "APPDATA is unset or empty"
+                                    : "APPDATA is not an absolute path (\"" + appData + "\")";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+  return outcome<std::string>::fail(error::other(
+      "no settings folder: " + why + " and the system names no roaming application data " +
+      "folder (SHGetKnownFolderPath: " + (SUCCEEDED(hr) ? "\"" + folder + "\"" : code) + ")"));
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {

@@ -2,11 +2,11 @@
 
 #include "com_handler.h"
 #include "product.h"
+#include "secret.h"
 #include "strconv.h"
 #include "unique_handle.h"
 #include "webview2_loader.h"
 #include "window_layout.h"
-#include "wipe.h"
 
 namespace win {
 

@@ -34,7 +34,7 @@ std::string describe(const std::optional<std::string>& bytes) {
 // finds one whole record, and the last save leaves one.
 TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   tempDir dir;
-  scopedEnv appdata("APPDATA", dir.str());
+  scopedConfigHome home(dir.str());
   const fs::path sync = dir.path() / "sync";
   fs::create_directories(sync);
   const std::string want[] = {encodeConfig(raceRecord(0)), encodeConfig(raceRecord(1))};

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config.h"
+#include "settings.h"
 
 inline settings::config raceRecord(int which) {
   settings::config c;

@@ -1,5 +1,5 @@
 // A second launcher, reduced to its saves: saves one of the race records again and again through
-// saveConfig, into the settings folder that APPDATA names.
+// saveConfig, into the settings folder its environment names.
 //   settings_writer WHICH SAVES SYNC_DIR
 // It creates SYNC_DIR/ready.WHICH and waits for SYNC_DIR/go, so that both writers start saving
 // together however long each took to start.

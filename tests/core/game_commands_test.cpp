@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
-#include "config.h"
 #include "fake_http.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace commands;
@@ -20,7 +20,7 @@ const char* const kStatusBody =
 class GameCommands : public ::testing::Test {
  protected:
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
   launcher l;
   std::shared_ptr<fakeHttp> http = std::make_shared<fakeHttp>();
   std::chrono::steady_clock::time_point clock{std::chrono::hours(100)};

@@ -9,29 +9,13 @@
 #include "fake_http.h"
 #include "freed_memory.h"
 #include "game_server.h"
-#include "wipe.h"
 
 using namespace server;
-using namespace secret;
 
 namespace {
 
 // Long enough to live on the heap, never inside a string object's own small buffer.
 const std::string kPassword = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
-
-TEST(PasswordWipe, WipeZeroesTheWholeBuffer) {
-  std::string spare(300, 'p');
-  spare.resize(10);  // capacity far beyond the size: the old bytes are still in the buffer
-  for (std::string s : {std::string("short"), kPassword, spare}) {
-    const char* data = s.data();
-    const std::size_t capacity = s.capacity();
-    secret::wipe(s);
-    EXPECT_TRUE(s.empty());
-    ASSERT_EQ(s.data(), data) << "wiped in place, not moved to a new buffer";
-    EXPECT_EQ(s.capacity(), capacity);
-    for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(data[i], '\0') << "byte " << i;
-  }
-}
 
 TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
   fakeHttp http;  // keeps its own copies of the requests until the end of the test

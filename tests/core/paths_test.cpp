@@ -71,4 +71,33 @@ TEST(Paths, ParentBaseAndSplit) {
   EXPECT_EQ(paths::split(posix, "C:\\a"), std::make_pair(std::string(), std::string("C:\\a")));
 }
 
+TEST(Paths, AbsoluteOnlyWhenNeitherTheCurrentFolderNorDriveMatters) {
+  struct absCase {
+    paths::style st;
+    const char* path;
+    bool absolute;
+  };
+  const absCase cases[] = {
+      {win, "C:\\Users\\an", true},
+      {win, "c:/Users", true},
+      {win, "C:\\", true},
+      {win, "\\\\host\\share", true},
+      {win, "//host/share/x", true},
+      {win, "C:", false},
+      {win, "C:Users", false},  // relative to the drive's current folder
+      {win, "\\Users", false},  // on the current drive
+      {win, "\\\\host", false},
+      {win, "Users\\an", false},
+      {win, "", false},
+      {posix, "/home/an", true},
+      {posix, "/", true},
+      {posix, "home/an", false},
+      {posix, "./an", false},
+      {posix, "~/x", false},
+      {posix, "C:\\x", false},
+      {posix, "", false},
+  };
+  for (const absCase& c : cases) EXPECT_EQ(paths::isAbsolute(c.st, c.path), c.absolute) << c.path;
+}
+
 }  // namespace

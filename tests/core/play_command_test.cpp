@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "config.h"
 #include "fake_browser.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace commands;
@@ -58,7 +58,7 @@ class stillPlayer : public playerProcess {
 class Play : public ::testing::Test {
  protected:
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
   fakePage w;
   launcher l;
   clock_::time_point loginAt = clock_::time_point(1000h);

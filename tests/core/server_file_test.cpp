@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "settings.h"
 #include "test_env.h"
 
 using namespace server;
@@ -69,7 +69,7 @@ class ServerFileOnDisk : public ::testing::Test {
  protected:
   tempDir dir;
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
 
   std::string file(const std::string& name, const std::string& bytes) {
     fs::path p = dir.path() / name;
@@ -107,18 +107,22 @@ TEST_F(ServerFileOnDisk, SizeLimit) {
 TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
   std::string f = file("server.txt", "\xEF\xBB\xBF  http://10.0.0.2  \r\n");
 
-  // A different address replaces the stored one and is saved.
+  // A different address replaces the stored one and is saved through the store, the rest of the
+  // stored record with it.
   settings::config cfg;
   cfg.Server = "old:1";
-  EXPECT_EQ(server::applyServerFile(cfg, {f}), "file");
-  EXPECT_EQ(cfg.Server, "10.0.0.2:8080");
+  cfg.Quality = "medium";
+  settings::settingsStore store(cfg);
+  EXPECT_EQ(server::applyServerFile(store, {f}), "file");
+  cfg.Server = "10.0.0.2:8080";
+  EXPECT_EQ(store.read(), cfg);
   ASSERT_TRUE(fs::exists(settingsFile()));
-  EXPECT_EQ(settings::loadConfig().Server, "10.0.0.2:8080");
+  EXPECT_EQ(settings::loadConfig(), cfg);
 
   // The same address writes nothing.
   fs::remove(settingsFile());
-  EXPECT_EQ(server::applyServerFile(cfg, {f}), "file");
-  EXPECT_EQ(cfg.Server, "10.0.0.2:8080");
+  EXPECT_EQ(server::applyServerFile(store, {f}), "file");
+  EXPECT_EQ(store.read(), cfg);
   EXPECT_FALSE(fs::exists(settingsFile()));
 
   // Without a usable file the stored address decides, valid or not, and nothing changes.
@@ -126,8 +130,9 @@ TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
     SCOPED_TRACE(stored);
     settings::config c;
     c.Server = stored;
-    EXPECT_EQ(server::applyServerFile(c, {missing()}), *stored ? "config" : "");
-    EXPECT_EQ(c.Server, stored);
+    settings::settingsStore st(c);
+    EXPECT_EQ(server::applyServerFile(st, {missing()}), *stored ? "config" : "");
+    EXPECT_EQ(st.read().Server, stored);
   }
   EXPECT_FALSE(fs::exists(settingsFile()));
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "config.h"
 #include "server_address.h"
 #include "server_file.h"
+#include "settings.h"
 #include "test_env.h"
 #include "web_targets.h"
 
@@ -33,7 +33,7 @@ const char* const kOsName = "linux";
 class SettingsCommands : public ::testing::Test {
  protected:
   tempDir appData;
-  scopedEnv env{"APPDATA", appData.str()};
+  scopedConfigHome env{appData.str()};
   launcher l;
   std::vector<std::string> opened;
 
@@ -76,8 +76,8 @@ TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
 TEST_F(SettingsCommands, InitAfterTheServerFile) {
   tempDir dir;
   writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
-  settings::config c;
-  l.serverSource = server::applyServerFile(c, {(dir.path() / "server.txt").string()});
+  l.serverSource = server::applyServerFile(l.settings, {(dir.path() / "server.txt").string()});
+  settings::config c = l.settings.read();
   c.Remember = true;
   c.Username = "Nguyễn";
   c.Display = "sharp";

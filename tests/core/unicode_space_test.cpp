@@ -12,6 +12,17 @@ using namespace unicode;
 
 namespace {
 
+TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(unicode::trimSpace(" \t\r\n10.0.0.5:8080\r\n"), "10.0.0.5:8080");
+  EXPECT_EQ(unicode::trimSpace("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8\xC2\x85"),
+            "x");  // NBSP, ideographic, LS, NEL
+  EXPECT_EQ(unicode::trimSpace("\xE2\x80\x8Bx"),
+            "\xE2\x80\x8Bx");  // zero-width space is not white space
+  EXPECT_EQ(unicode::trimSpace("a b"), "a b");
+  EXPECT_EQ(unicode::trimSpace("   "), "");
+  EXPECT_EQ(unicode::trimSpace("\xFF "), "\xFF");  // an invalid byte stops the trim
+}
+
 // The table in the code against the Unicode Character Database that Debian ships (unicode-data).
 // The file is not there under Wine, where the same table is compiled in.
 TEST(UnicodeSpace, TableMatchesPropList) {

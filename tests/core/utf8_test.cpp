@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "unicode_space.h"
-
 using namespace unicode;
 
 namespace {
@@ -28,17 +26,6 @@ TEST(Utf8, EachBadByteBecomesOneReplacementCharacter) {
       {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},         // four-byte character kept
   };
   for (const caseRow& c : cases) EXPECT_EQ(unicode::toValidUtf8(c.in), c.want);
-}
-
-TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(unicode::trimSpace(" \t\r\n10.0.0.5:8080\r\n"), "10.0.0.5:8080");
-  EXPECT_EQ(unicode::trimSpace("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8\xC2\x85"),
-            "x");  // NBSP, ideographic, LS, NEL
-  EXPECT_EQ(unicode::trimSpace("\xE2\x80\x8Bx"),
-            "\xE2\x80\x8Bx");  // zero-width space is not white space
-  EXPECT_EQ(unicode::trimSpace("a b"), "a b");
-  EXPECT_EQ(unicode::trimSpace("   "), "");
-  EXPECT_EQ(unicode::trimSpace("\xFF "), "\xFF");  // an invalid byte stops the trim
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ scopedEnv::~scopedEnv() {
   setEnv(key_, old_.value_or(""));
 }
 
+#ifdef _WIN32
+scopedConfigHome::scopedConfigHome(const std::string& dir) : env_("APPDATA", dir) {}
+#else
+scopedConfigHome::scopedConfigHome(const std::string& dir) : env_("XDG_CONFIG_HOME", dir) {}
+#endif
+
 tempDir::tempDir() {
   static std::atomic<int> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

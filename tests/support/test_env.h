@@ -19,6 +19,16 @@ class scopedEnv {
   std::optional<std::string> old_;
 };
 
+// Points the platform's per-user configuration folder at `dir` for the life of the object, so
+// that the settings folder is dir/Quellmar: "APPDATA" on Windows, XDG_CONFIG_HOME elsewhere.
+class scopedConfigHome {
+ public:
+  explicit scopedConfigHome(const std::string& dir);
+
+ private:
+  scopedEnv env_;
+};
+
 // A fresh folder, removed with everything in it at the end of the test.
 class tempDir {
  public:

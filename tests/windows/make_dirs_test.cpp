@@ -1,5 +1,4 @@
-// Creating a folder and its missing parents: which prefixes are folders to create, and what
-// makeDirs does on the disk.
+// Creating a folder and its missing parents on the disk.
 #include <windows.h>
 // after windows.h, which it needs
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "folder_chain.h"
 #include "platform.h"
 #include "strconv.h"
 #include "test_env.h"
@@ -17,30 +15,6 @@
 using namespace win;
 
 namespace {
-
-TEST(FolderChain, LeavesOutEveryKindOfRoot) {
-  using chain = std::vector<std::wstring>;
-  const std::pair<std::wstring, chain> rows[] = {
-      {L"C:\\a\\b", {L"C:\\a", L"C:\\a\\b"}},
-      {L"C:/a/b/", {L"C:/a", L"C:/a/b"}},
-      {L"C:\\a//\\b\\\\", {L"C:\\a", L"C:\\a//\\b"}},
-      {L"C:\\", {}},
-      {L"C:", {}},
-      {L"C:a", {L"C:a"}},                            // relative to the drive's current folder
-      {L"\u00e9:\\a", {L"\u00e9:", L"\u00e9:\\a"}},  // only an ASCII letter names a drive
-      {L"\\a\\b", {L"\\a", L"\\a\\b"}},
-      {L"a/b", {L"a", L"a/b"}},
-      {L"\\\\host\\share\\a\\b", {L"\\\\host\\share\\a", L"\\\\host\\share\\a\\b"}},
-      {L"//host/share/a", {L"//host/share/a"}},
-      {L"\\\\host\\share\\", {}},
-      {L"\\\\host\\share", {}},
-      {L"\\\\?\\C:\\a", {L"\\\\?\\C:\\a"}},
-      {L"\\\\?\\UNC\\host\\share\\a", {L"\\\\?\\UNC\\host\\share\\a"}},
-      {L"\\\\?\\Volume{1}\\a", {L"\\\\?\\Volume{1}\\a"}},
-      {L"", {}},
-  };
-  for (const auto& [path, want] : rows) EXPECT_EQ(folderChain(path), want) << narrow(path);
-}
 
 bool isDirectory(const std::string& path) {
   DWORD attrs = GetFileAttributesW(widen(path).c_str());

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "config.h"
+#include "settings.h"
 #include "strconv.h"
 #include "test_env.h"
 #include "unique_handle.h"

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_space_cap.h"
+#include "ascii.h"
 #include "platform.h"
 #include "test_env.h"
 
@@ -17,11 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Settings live in a fresh APPDATA for each test.
+// Settings live in a fresh configuration folder for each test.
 class ConfigStore : public ::testing::Test {
  protected:
   tempDir dir;
-  scopedEnv appdata{"APPDATA", dir.str()};
+  scopedConfigHome home{dir.str()};
   fs::path file() const { return dir.path() / "Quellmar" / "config.json"; }
   void store(const std::string& bytes) {
     fs::create_directories(file().parent_path());
@@ -220,20 +221,101 @@ TEST_F(ConfigStore, LeftoversOfCrashedSavesAreSkippedAndKept) {
   EXPECT_EQ(leftovers().size(), stale.size());
 }
 
-TEST(ConfigStoreFolder, EmptyAppDataMeansQuellmarBelowTheCurrentFolder) {
-  tempDir dir;
-  scopedEnv appdata("APPDATA", "");
-  scopedEnv xdg("XDG_CONFIG_HOME", "");  // natively the fallback folder comes from these
-  scopedEnv home("HOME", "");
-  fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  settings::config c;
-  c.Server = "here:1";
-  settings::saveConfig(c);
-  EXPECT_TRUE(fs::path(settings::configPath()).is_relative()) << settings::configPath();
-  fs::current_path(before);
-  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), settings::encodeConfig(c));
+// The three variables any platform's rule might read, set for the life of the object.
+struct configEnv {
+  scopedEnv appData, xdg, home;
+  configEnv(const char* a, const char* x, const char* h)
+      : appData("APPDATA", a), xdg("XDG_CONFIG_HOME", x), home("HOME", h) {}
+};
+
+TEST(ConfigFolder, FollowsThePlatformsRule) {
+  struct folderCase {
+    const char *appData, *xdg, *home;
+    const char* want;  // the settings folder; empty when there is none
+  };
+#ifdef _WIN32
+  // Only "APPDATA" counts; without an absolute one the system's roaming folder is asked.
+  const char* const kRoaming = "?";
+  const folderCase cases[] = {
+      {"C:\\Users\\an\\AppData\\Roaming", "", "", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"},
+      {"C:/Users/an/Roaming/", "C:\\x", "C:\\h", "C:\\Users\\an\\Roaming\\Quellmar"},
+      {"\\\\host\\share\\an", "", "", "\\\\host\\share\\an\\Quellmar"},
+      {"", "", "", kRoaming},
+      {"", "C:\\xdg", "C:\\home", kRoaming},
+      {"Roaming", "", "", kRoaming},
+      {"C:Roaming", "", "", kRoaming},
+      {"\\Roaming", "", "", kRoaming},
+  };
+#else
+  // XDG Base Directory: a relative value is ignored, as if unset; "APPDATA" means nothing here.
+  const char* const kRoaming = nullptr;
+  const folderCase cases[] = {
+      {"", "/cfg", "/home/an", "/cfg/Quellmar"},
+      {"", "/cfg/", "", "/cfg/Quellmar"},
+      {"", "", "/home/an", "/home/an/.config/Quellmar"},
+      {"", "cfg", "/home/an/", "/home/an/.config/Quellmar"},
+      {"/appdata", "", "/", "/.config/Quellmar"},
+      {"/appdata", "", "", ""},
+      {"", "cfg", "home/an", ""},
+      {"", "./cfg", "~", ""},
+  };
+#endif
+  for (const folderCase& c : cases) {
+    SCOPED_TRACE(std::string("APPDATA=") + c.appData + " XDG_CONFIG_HOME=" + c.xdg +
+                 " HOME=" + c.home);
+    configEnv env(c.appData, c.xdg, c.home);
+    const outcome<std::string> found = settings::findConfigDir();
+    const std::string dir = settings::configDir();
+    if (kRoaming && c.want == kRoaming) {
+      // Wherever the system keeps it, an absolute folder of the usual shape.
+      EXPECT_TRUE(paths::isAbsolute(paths::style::windows, dir)) << dir;
+      const std::string tail = "\\AppData\\Roaming\\Quellmar";
+      EXPECT_TRUE(dir.size() > tail.size() &&
+                  ascii::equalFold(dir.substr(dir.size() - tail.size()), tail))
+          << dir;
+    } else {
+      EXPECT_EQ(dir, c.want);
+    }
+    EXPECT_EQ(found.value.value_or(""), dir);
+    if (dir.empty()) {
+      ASSERT_TRUE(found.err);
+      EXPECT_EQ(found.err->isUser(), false);
+      EXPECT_NE(found.err->text().find("XDG_CONFIG_HOME"), std::string::npos) << found.err->text();
+      EXPECT_NE(found.err->text().find(" and HOME "), std::string::npos) << found.err->text();
+      EXPECT_EQ(settings::configPath(), "");
+      EXPECT_EQ(settings::playerLogPath(), "");
+    } else {
+      EXPECT_EQ(settings::configPath(), paths::join(platform::pathStyle(), {dir, "config.json"}));
+      EXPECT_EQ(settings::playerLogPath(), paths::join(platform::pathStyle(), {dir, "ruffle.log"}));
+    }
+  }
 }
+
+#ifndef _WIN32
+// Without a home the launcher keeps no settings, and above all writes none into the folder it was
+// started from, nor reads a file from there.
+TEST(ConfigFolder, WithoutAHomeNothingIsReadOrWrittenHere) {
+  tempDir dir;
+  configEnv env("", "", "");
+  fs::create_directories(dir.path() / "Quellmar");
+  settings::config here;
+  here.Server = "here:1";
+  writeAll(dir.path() / "Quellmar" / "config.json", settings::encodeConfig(here));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const settings::config loaded = settings::loadConfig();
+  settings::config c;
+  c.Server = "new:1";
+  settings::saveConfig(c);
+  fs::current_path(before);
+  EXPECT_EQ(loaded, kDefault);
+  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), settings::encodeConfig(here));
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"Quellmar", "config.json"}));
+}
+#endif
 
 TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
   std::vector<settings::config> records;

@@ -1,7 +1,8 @@
-#include "config.h"
+#include "settings.h"
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "json_fields.h"
@@ -43,14 +44,33 @@ bool isDisplay(const std::string& d) {
   return contains(kDisplays, d);
 }
 
-std::string configDir() {
-  std::string base = platform::envVar("APPDATA");
-  if (base.empty()) base = platform::userConfigDir();
-  return paths::join(platform::pathStyle(), {base, QLM_PRODUCT_NAME});
+outcome<std::string> findConfigDir() {
+  outcome<std::string> base = platform::userConfigDir();
+  if (!base) return base;
+  return outcome<std::string>::ok(
+      paths::join(platform::pathStyle(), {*base.value, QLM_PRODUCT_NAME}));
 }
 
+std::string configDir() {
+  outcome<std::string> dir = findConfigDir();
+  return dir ? *dir.value : std::string();
+}
+
+namespace {
+// A file in the settings folder; empty, never a name relative to the current folder, when there is
+// no settings folder.
+std::string inConfigDir(const char* name) {
+  const std::string dir = configDir();
+  return dir.empty() ? std::string() : paths::join(platform::pathStyle(), {dir, name});
+}
+}  // namespace
+
 std::string configPath() {
-  return paths::join(platform::pathStyle(), {configDir(), "config.json"});
+  return inConfigDir("config.json");
+}
+
+std::string playerLogPath() {
+  return inConfigDir("ruffle.log");
 }
 
 config decodeConfig(std::string_view bytes) {
@@ -70,7 +90,15 @@ config decodeConfig(std::string_view bytes) {
 }
 
 config loadConfig() {
-  std::optional<std::string> bytes = platform::readFile(configPath(), kConfigMaxBytes);
+  outcome<std::string> dir = findConfigDir();
+  if (!dir) {
+    // Said once, at start, for whoever runs the launcher from a terminal.
+    std::fprintf(stderr, "%s: %s; settings are not kept\n", QLM_PRODUCT_NAME,
+                 dir.err->text().c_str());
+    return config{};
+  }
+  const std::string path = paths::join(platform::pathStyle(), {*dir.value, "config.json"});
+  std::optional<std::string> bytes = platform::readFile(path, kConfigMaxBytes);
   return decodeConfig(bytes ? *bytes : std::string());
 }
 
@@ -92,7 +120,8 @@ void saveConfig(config c) {
   if (!c.Remember) c.Username.clear();
   const std::string bytes = encodeConfig(c);
   const std::string dir = configDir();
-  const std::string path = configPath();
+  if (dir.empty()) return;  // no settings folder: nothing is saved, as with any failed save
+  const std::string path = paths::join(platform::pathStyle(), {dir, "config.json"});
   // One save at a time in this process: an earlier save still flushing its file must not rename
   // it over a later one.
   static std::mutex saving;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "error.h"
+
 namespace settings {
 
 inline constexpr const char* kDefaultQuality = "best";
@@ -25,17 +27,23 @@ struct config {
 bool isQuality(const std::string& q);  // "medium", "high", "best", "high8x8"
 bool isDisplay(const std::string& d);  // "fit", "stretch", "sharp", "auto"
 
-// The per-user settings folder: "APPDATA" (or the system's per-user configuration folder) joined
-// with the product's name; a relative folder of that name when neither is known.
+// The per-user settings folder: the platform's configuration folder (platform::userConfigDir)
+// joined with the product's name; or, when the platform names none, the error that says why.
+outcome<std::string> findConfigDir();
+// The settings folder, and the files in it; each empty when there is no settings folder. Never a
+// path relative to the current folder.
 std::string configDir();
 std::string configPath();
+std::string playerLogPath();  // "ruffle.log"
 
 // A longer settings file counts as unreadable: the launcher never writes one that large.
 inline constexpr std::size_t kConfigMaxBytes = 1 << 20;
 
-// Never fails: whatever cannot be read keeps its default.
+// Never fails: whatever cannot be read keeps its default. Without a settings folder it gives the
+// defaults and says why on stderr.
 config loadConfig();
-// Writes the whole record or leaves the old file; never reports a failure.
+// Writes the whole record or leaves the old file; never reports a failure. Without a settings
+// folder it writes nothing.
 void saveConfig(config c);
 
 // The exact bytes saveConfig writes.

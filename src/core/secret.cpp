@@ -1,4 +1,4 @@
-#include "wipe.h"
+#include "secret.h"
 
 namespace secret {
 
