@@ -389,8 +389,8 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* u) override { return *u = coDup(source), S_OK; }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
     std::string bytes = utf8(html);
+    stamp("document");  // before the record, which is what a benchmark waits for
     record(L"document " + std::to_wstring(bytes.size()));
-    stamp("document");
     std::ofstream(utf8(hostFolder) + "standin-document.html", std::ios::binary) << bytes;
     runLater([this] { loadDocument(); });
     return S_OK;
