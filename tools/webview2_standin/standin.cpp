@@ -36,6 +36,7 @@
 #include <WebView2.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <deque>
@@ -208,14 +209,14 @@ void runLater(std::function<void()> fn) {
   PostMessageW(laterWindow, kLater, 0, 0);
 }
 
-// Like runLater, once `ms` milliseconds have passed: a timer thread posts it to this thread's
-// window, so this thread goes on pumping (and running other work) while it waits.
-void runAfter(unsigned ms, std::function<void()> fn) {
+// Like runLater, once `due` has come: a timer thread posts it to this thread's window, so this
+// thread goes on pumping (and running other work) while it waits.
+void runAt(std::chrono::steady_clock::time_point due, std::function<void()> fn) {
   makeLaterWindow();
   auto* posted = new std::function<void()>(std::move(fn));
   HWND target = laterWindow;
-  std::thread([ms, target, posted] {
-    Sleep(ms);
+  std::thread([due, target, posted] {
+    std::this_thread::sleep_until(due);
     if (!PostMessageW(target, kDelayed, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
   }).detach();
 }
@@ -562,7 +563,9 @@ struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Envir
 
 void recordIdentity() {
   using getFn = HRESULT(WINAPI*)(PWSTR*);
-  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  // The identity is set through shell32, so a host that never loaded it has none; not loading it
+  // here keeps its cost (some 15 ms under Wine) off such a host's start.
+  HMODULE shell = GetModuleHandleW(L"shell32.dll");
   auto get = shell ? reinterpret_cast<getFn>(reinterpret_cast<void (*)()>(
                          GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
                    : nullptr;
@@ -638,6 +641,7 @@ extern "C" {
 QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     bool unknown, int runtimeType, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  auto called = std::chrono::steady_clock::now();
   stamp("create");
   loadConfig();
   record(L"create unknown=" + std::to_wstring(unknown) + L" type=" + std::to_wstring(runtimeType) +
@@ -666,8 +670,9 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
   };
   // The runtime answers on the thread that called, through its message loop (WebView2.idl's
   // threading notes, as vendored in leaanthony/idl2go 9ac5e8fc, lines ~590-602 and ~2535-2555).
+  // A delay counts from the call, whatever the stand-in itself spent since.
   if (config().environmentDelayMs)
-    runAfter(config().environmentDelayMs, std::move(deliver));
+    runAt(called + std::chrono::milliseconds(config().environmentDelayMs), std::move(deliver));
   else
     runLater(std::move(deliver));
   return S_OK;
