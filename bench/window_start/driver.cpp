@@ -3,7 +3,8 @@
 // When the stand-in runtime served the program, its "standin-times.txt" gives the time of each
 // step of the start on the same clock (the performance counter, shared by all processes).
 //   driver.exe <runs> <label>=<program.exe>...
-// Prints for each program "<label> runs N min A median B max C", then for each step the stand-in
+// Prints for each program its starts, "<label> start ROUND MS", then "<label> runs N min A
+// median B max C", then for each step the stand-in
 // stamped in every start "<label> step NAME AT SINCE": the medians of its time from process
 // start and from the step before, in milliseconds.
 #include <windows.h>
@@ -97,7 +98,10 @@ std::optional<start> startOnce(const std::wstring& exe) {
 
 void report(const std::string& label, const std::vector<start>& starts) {
   std::vector<double> ms;
-  for (auto& s : starts) ms.push_back(s.ms);
+  for (size_t round = 0; round < starts.size(); ++round) {
+    std::printf("%s start %zu %.1f\n", label.c_str(), round, starts[round].ms);
+    ms.push_back(starts[round].ms);
+  }
   std::sort(ms.begin(), ms.end());
   std::printf("%s runs %zu min %.1f median %.1f max %.1f\n", label.c_str(), ms.size(), ms.front(),
               median(ms), ms.back());

@@ -80,7 +80,17 @@ printf '  %-22s %12s %18s\n' "Quellmar.exe" "$(median "$instant" quellmar)" \
   "$(median "$delayed" quellmar)"
 ratio() { awk -v q="$(median "$1" quellmar)" -v m="$(median "$1" minimal)" \
   'BEGIN { printf "%.2f", q / m }'; }
+# The two programs' starts of one round ran back to back, so their ratio is less swayed by the
+# machine's load than the ratio of medians taken over the whole pass.
+round_ratio() {
+  awk '$2 == "start" { ms[$1, $3] = $4; if ($3 + 1 > n) n = $3 + 1 }
+    END { for (i = 0; i < n; i++) print ms["quellmar", i] / ms["minimal", i] }' <<<"$1" |
+    sort -g | awk '{ r[NR] = $1 }
+      END { printf "%.2f", NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+}
 printf '  %-22s %12s %18s\n' "Quellmar / minimal" "$(ratio "$instant")" "$(ratio "$delayed")"
+printf '  %-22s %12s %18s\n' "  median of rounds" "$(round_ratio "$instant")" \
+  "$(round_ratio "$delayed")"
 echo
 echo "Steps as the stand-in stamped them: median ms since process start (since the step before)"
 printf '  %-16s %-20s %-20s %-20s %-20s\n' "" "minimal, instant" "Quellmar, instant" \
