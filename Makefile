@@ -44,14 +44,19 @@ fuzz: deps
 dist: deps
 	scripts/make-dist.sh
 
-# The bridge, then the Linux launcher as the packages ship it (the `linux` preset's): its start to
-# the page's first message against a minimal WebKitGTK program, and its memory (bench/linux/run.sh).
+# The bridge; the Windows launcher's start to the page handed to the browser against a minimal
+# WebView2 host, under Wine with the stand-in runtime (bench/window_start/run.sh); then the Linux
+# launcher as the packages ship it (the `linux` preset's): its start to the page's first message
+# against a minimal WebKitGTK program, and its memory (bench/linux/run.sh).
 bench: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target Quellmar webview2_standin
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux --target quellmar
 	build/bench/bench/bridge_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+	bench/window_start/run.sh build/windows
 	bench/linux/run.sh
 
 clean:

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -304,4 +306,57 @@ TEST(WebView2Loader, TheFallbackCallsTheRuntimeExactlyAsMicrosoftsLoaderDoes) {
     EXPECT_EQ(viaLoader.seen.environment, c.created);
   }
   fs::remove(here / "standin-script.txt");
+}
+
+TEST(WebView2Road, TheStandInsDelayedEnvironmentComesLaterOnTheCallingThreadWhileItPumps) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  registration installed(HKEY_CURRENT_USER, winePath(QLM_STANDIN_RUNTIME_DIR));
+  HMODULE loader = LoadLibraryW(winePath(QLM_WEBVIEW2_LOADER_PATH).c_str());
+  ASSERT_TRUE(loader);
+  wchar_t self[MAX_PATH];
+  fs::path here =
+      fs::path(std::wstring(self, GetModuleFileNameW(nullptr, self, MAX_PATH))).parent_path();
+  writeAll(here / "standin-script.txt", "environment-delay 400\n");
+  tempDir data;
+
+  struct arrival {
+    bool called = false, environment = false, afterOwnMessage = false;
+    DWORD thread = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  auto seen = std::make_shared<arrival>();
+  auto ownMessageSeen = std::make_shared<bool>(false);
+  auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                             ICoreWebView2Environment*>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [seen, ownMessageSeen](HRESULT hr, ICoreWebView2Environment* env) -> HRESULT {
+        seen->called = true;
+        seen->environment = SUCCEEDED(hr) && env;
+        seen->afterOwnMessage = *ownMessageSeen;
+        seen->thread = GetCurrentThreadId();
+        seen->at = std::chrono::steady_clock::now();
+        return S_OK;
+      });
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(createThroughLoader(loader, data.path().wstring(), handler.get()), S_OK);
+  // Posted after the call: a stand-in that held the thread through the delay, in the call or in
+  // a message of its own, would deliver before this is seen.
+  constexpr UINT kOwn = WM_APP + 42;
+  PostThreadMessageW(GetCurrentThreadId(), kOwn, 0, 0);
+  EXPECT_TRUE(waitFor([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == kOwn && !msg.hwnd)
+        *ownMessageSeen = true;
+      else
+        DispatchMessageW(&msg);
+    }
+    return seen->called;
+  }));
+  fs::remove(here / "standin-script.txt");
+
+  EXPECT_TRUE(seen->environment);
+  EXPECT_EQ(seen->thread, GetCurrentThreadId());
+  EXPECT_TRUE(seen->afterOwnMessage);
+  EXPECT_GE(seen->at - start, std::chrono::milliseconds(400));
 }

@@ -7,10 +7,19 @@
 // handed over goes to "standin-document.html". The first line of each creation records the call
 // exactly: its arguments, and what the options object answers when one is passed.
 //
+// Beside them, "standin-times.txt" gets one line per step of a start, "<step> <microseconds>" on
+// the performance counter (one clock for every process of the machine), so a benchmark can time
+// each step from the host's process start: create (the creation call arrives), environment and
+// controller (each delivered), script (the start script is added), script-added (its completion
+// delivered), document (a document is handed over).
+//
 // Script lines:
 //   create-fails            the creation call fails at once
 //   environment-fails       creating the environment fails in its completion
 //   controller-fails        creating the controller fails in its completion
+//   environment-delay <ms>  the environment's completion comes <ms> milliseconds after the
+//                           creation call, as a real runtime's comes once its browser process
+//                           is up; the host's thread is free meanwhile
 //   source <uri>            the address a document loaded from a string reports (about:blank)
 //   then page events, played in order once a document has been handed over:
 //   complete                the document's navigation completes (played first if never named)
@@ -27,12 +36,16 @@
 #include <WebView2.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "webview2_stubs.h"
@@ -47,6 +60,7 @@ struct scriptConfig {
   bool createFails = false;
   bool environmentFails = false;
   bool controllerFails = false;
+  unsigned environmentDelayMs = 0;
   std::wstring source = L"about:blank";
   std::vector<std::wstring> events;
 };
@@ -92,6 +106,8 @@ void loadConfig() {
         c.environmentFails = true;
       else if (word == L"controller-fails")
         c.controllerFails = true;
+      else if (word == L"environment-delay")
+        c.environmentDelayMs = static_cast<unsigned>(std::wcstoul(rest.c_str(), nullptr, 10));
       else if (word == L"source")
         c.source = rest;
       else if (!l.empty())
@@ -117,6 +133,19 @@ void record(const std::wstring& what) {
   if (!f) return;
   std::fputs((escaped + "\n").c_str(), f);
   std::fclose(f);
+}
+
+// The time of a step of the start, for benchmarks; see the header.
+void stamp(const char* step) {
+  LARGE_INTEGER now, perSecond;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&perSecond);
+  long long f = perSecond.QuadPart, t = now.QuadPart;
+  long long us = t / f * 1000000 + t % f * 1000000 / f;
+  std::FILE* out = _wfopen((hostFolder + L"standin-times.txt").c_str(), L"ab");
+  if (!out) return;
+  std::fprintf(out, "%s %lld\n", step, us);
+  std::fclose(out);
 }
 
 wchar_t* coDup(const std::wstring& s) {
@@ -145,6 +174,7 @@ std::wstring installedVersion() {
 std::deque<std::function<void()>> later;
 HWND laterWindow;
 constexpr UINT kLater = WM_APP + 7;
+constexpr UINT kDelayed = WM_APP + 8;  // lParam: a std::function<void()>* to run and free
 
 LRESULT CALLBACK laterProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kLater && !later.empty()) {
@@ -153,10 +183,15 @@ LRESULT CALLBACK laterProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     fn();
     return 0;
   }
+  if (msg == kDelayed) {
+    std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
+    (*fn)();
+    return 0;
+  }
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-void runLater(std::function<void()> fn) {
+void makeLaterWindow() {
   if (!laterWindow) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = laterProc;
@@ -166,8 +201,24 @@ void runLater(std::function<void()> fn) {
     laterWindow =
         CreateWindowW(L"StandinLater", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
   }
+}
+
+void runLater(std::function<void()> fn) {
+  makeLaterWindow();
   later.push_back(std::move(fn));
   PostMessageW(laterWindow, kLater, 0, 0);
+}
+
+// Like runLater, once `due` has come: a timer thread posts it to this thread's window, so this
+// thread goes on pumping (and running other work) while it waits.
+void runAt(std::chrono::steady_clock::time_point due, std::function<void()> fn) {
+  makeLaterWindow();
+  auto* posted = new std::function<void()>(std::move(fn));
+  HWND target = laterWindow;
+  std::thread([due, target, posted] {
+    std::this_thread::sleep_until(due);
+    if (!PostMessageW(target, kDelayed, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+  }).detach();
 }
 
 // ---- Waiting for replies ----
@@ -339,6 +390,7 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* u) override { return *u = coDup(source), S_OK; }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
     std::string bytes = utf8(html);
+    stamp("document");  // before the record, which is what a benchmark waits for
     record(L"document " + std::to_wstring(bytes.size()));
     std::ofstream(utf8(hostFolder) + "standin-document.html", std::ios::binary) << bytes;
     runLater([this] { loadDocument(); });
@@ -359,9 +411,11 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR js, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
     record(std::wstring(L"script ") + js);
+    stamp("script");
     if (h) {
       h->AddRef();
       runLater([h] {
+        stamp("script-added");
         h->Invoke(S_OK, L"script-1");
         h->Release();
       });
@@ -494,6 +548,7 @@ struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Envir
       } else {
         auto* c = new controller();
         c->view->parent = parent;
+        stamp("controller");
         h->Invoke(S_OK, c);
         c->Release();
       }
@@ -508,7 +563,9 @@ struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Envir
 
 void recordIdentity() {
   using getFn = HRESULT(WINAPI*)(PWSTR*);
-  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  // The identity is set through shell32, so a host that never loaded it has none; not loading it
+  // here keeps its cost (some 15 ms under Wine) off such a host's start.
+  HMODULE shell = GetModuleHandleW(L"shell32.dll");
   auto get = shell ? reinterpret_cast<getFn>(reinterpret_cast<void (*)()>(
                          GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
                    : nullptr;
@@ -584,6 +641,8 @@ extern "C" {
 QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     bool unknown, int runtimeType, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  auto called = std::chrono::steady_clock::now();
+  stamp("create");
   loadConfig();
   record(L"create unknown=" + std::to_wstring(unknown) + L" type=" + std::to_wstring(runtimeType) +
          L" data=" + (userDataFolder ? userDataFolder : L"(none)") + L" options=" +
@@ -598,16 +657,24 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
                      reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal),
                      &pinned);
   handler->AddRef();
-  runLater([handler] {
+  auto deliver = [handler] {
     if (config().environmentFails) {
       handler->Invoke(E_FAIL, nullptr);
     } else {
       auto* env = new environment();
+      stamp("environment");
       handler->Invoke(S_OK, env);
       env->Release();
     }
     handler->Release();
-  });
+  };
+  // The runtime answers on the thread that called, through its message loop (WebView2.idl's
+  // threading notes, as vendored in leaanthony/idl2go 9ac5e8fc, lines ~590-602 and ~2535-2555).
+  // A delay counts from the call, whatever the stand-in itself spent since.
+  if (config().environmentDelayMs)
+    runAt(called + std::chrono::milliseconds(config().environmentDelayMs), std::move(deliver));
+  else
+    runLater(std::move(deliver));
   return S_OK;
 }
 
