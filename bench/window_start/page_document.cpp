@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   std::ofstream page(folder + "/page.html", std::ios::binary);
   std::ofstream script(folder + "/binding.js", std::ios::binary);
   page << page::pageHTML();
-  script << page::bindingScript("qlmCall");  // the launcher's one bound function
+  // The launcher's one binding, over the channel its WebView2 window opens.
+  script << page::bindingScript("qlmCall", "var wv=window.chrome&&window.chrome.webview;");
   return page && script ? 0 : 1;
 }

@@ -308,7 +308,7 @@ TEST(WebView2Loader, TheFallbackCallsTheRuntimeExactlyAsMicrosoftsLoaderDoes) {
   fs::remove(here / "standin-script.txt");
 }
 
-TEST(WebView2Road, TheStandInsDelayedEnvironmentComesLaterOnTheCallingThreadWhileItPumps) {
+TEST(WebView2Loader, TheStandInsDelayedEnvironmentComesLaterOnTheCallingThreadWhileItPumps) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   registration installed(HKEY_CURRENT_USER, winePath(QLM_STANDIN_RUNTIME_DIR));
   HMODULE loader = LoadLibraryW(winePath(QLM_WEBVIEW2_LOADER_PATH).c_str());
