@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   const char* name = "qlmCall";
   g_signal_connect(content, "script-message-received::qlmCall", G_CALLBACK(onMessage), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, name);
-  std::string script = page::bindingScript(name, page::postChannel::webkitHandler);
+  // The same script over the same channel as the launcher's WebKitGTK window.
+  std::string script = page::bindingScript(
+      name, "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[\"qlmCall\"];");
   WebKitUserScript* s =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -53,10 +53,6 @@ std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox) {
     webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
     return nullptr;
   }
-  // The fixed hint leaves the outer size of a sizable window: a border-less client area a few
-  // pixels larger than W x H, as the window has always looked.
-  w->setSize(size.width, size.height, webviewWindow::sizeHint::none);
-  w->setSize(size.width, size.height, webviewWindow::sizeHint::fixed);
   return w;
 }
 

@@ -115,10 +115,16 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   RegisterClassExW(&wc);  // already registered is fine
 
   std::unique_ptr<webviewWindow> w(new webviewWindow());
+  // Centred by its client size; made at its final size and style, so that nothing is resized once
+  // the browser is in it.
   layout::windowOrigin at = layout::centredOrigin(
       GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), {o.width, o.height});
-  w->hwnd_ = CreateWindowExW(0, kWindowClass, o.title.c_str(), WS_OVERLAPPEDWINDOW, at.x, at.y,
-                             o.width, o.height, nullptr, nullptr, instance, w.get());
+  RECT outer{0, 0, o.width, o.height};
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  w->hwnd_ = CreateWindowExW(0, kWindowClass, o.title.c_str(), kStyle, at.x, at.y,
+                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                             instance, w.get());
   if (!w->hwnd_) return nullptr;
   ShowWindow(w->hwnd_, SW_SHOW);
   UpdateWindow(w->hwnd_);
@@ -249,20 +255,6 @@ void webviewWindow::fitBrowser() {
   RECT r;
   GetClientRect(hwnd_, &r);
   controller_->put_Bounds(r);
-}
-
-void webviewWindow::setSize(int width, int height, sizeHint hint) {
-  LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
-  if (hint == sizeHint::fixed)
-    style &= ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX);
-  else
-    style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
-  SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
-  RECT r{0, 0, width, height};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  fitBrowser();
 }
 
 outcome<std::string> webviewWindow::openChannel(const std::string&) {

@@ -17,21 +17,19 @@ class webviewWindow final : public page::browser {
  public:
   struct options {
     std::wstring title;
-    int width;  // outer size at creation
+    // The client area: the window takes the outer size a sizable window has around it, without
+    // the sizing border and the maximise box, so a few pixels more remain inside.
+    int width;
     int height;
     int iconId;  // icon group resource of the executable
     std::wstring userDataFolder;
   };
-  enum class sizeHint { none, fixed };
 
   // Makes the window and its browser, pumping messages until the browser is ready or has failed.
   // None on failure; the window is gone again then.
   static std::unique_ptr<webviewWindow> create(const options& o);
   ~webviewWindow() override;
 
-  // The outer size of a sizable window with a width x height client area; the corner stays put.
-  // The fixed hint takes away the sizing border and the maximise box, none gives them back.
-  void setSize(int width, int height, sizeHint hint);
   HWND hwnd() const { return hwnd_; }
 
   void attach(page::browserEvents* events) override { events_ = events; }

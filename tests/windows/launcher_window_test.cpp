@@ -463,20 +463,14 @@ TEST(LauncherWindow, SizeStylePositionFollowTheSystemDpi) {
         centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), client);
     EXPECT_EQ(r.left, o.x) << dpi;
     EXPECT_EQ(r.top, o.y) << dpi;
-    // The browser was fitted to the W x H client area, then to the client area that is left.
+    // The window was made at its final size: the browser is fitted once, to the client area.
     RECT c;
     GetClientRect(w, &c);
-    auto log = lines(l.log());
-    if (widthFits) {
-      EXPECT_TRUE(has(
-          log, "bounds 0 0 " + std::to_string(client.width) + " " + std::to_string(client.height)))
-          << dpi << "\n"
-          << readAll(l.log());
-    }
-    std::string last;
-    for (auto& s : log)
-      if (s.rfind("bounds ", 0) == 0) last = s;
-    EXPECT_EQ(last, "bounds 0 0 " + std::to_string(c.right) + " " + std::to_string(c.bottom))
+    std::vector<std::string> bounds;
+    for (auto& s : lines(l.log()))
+      if (s.rfind("bounds ", 0) == 0) bounds.push_back(s);
+    EXPECT_EQ(bounds, std::vector<std::string>{"bounds 0 0 " + std::to_string(c.right) + " " +
+                                               std::to_string(c.bottom)})
         << dpi;
     PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(l.waitExit(), 0) << dpi;
