@@ -108,3 +108,9 @@ for n in "${names[@]}"; do
   echo "$row"
 done
 echo "Quellmar.exe size: $(stat -c %s "$build/src/windows/Quellmar.exe") bytes"
+# The launcher may take at most 5% longer than the minimal host, with the runtime at once and late.
+for mode in instant delayed; do
+  awk -v r="$(round_ratio "${!mode}")" -v mode="$mode" 'BEGIN {
+    printf "Windows launcher start, %s environment: median ratio of rounds %.2f (required <= 1.05): %s\n",
+      mode == "instant" ? "instant" : "late", r, (r <= 1.05 ? "PASS" : "FAIL") }'
+done
