@@ -106,12 +106,12 @@ void runCalls(benchmark::State& state, int waitingSlowCalls) {
     if (method == "slow") gate.wait();
     return runCommand(l, method, params);
   });
-  for (int i = 0; i < waitingSlowCalls; ++i) b.call(-1 - i, "slow", "{}");
+  for (int i = 0; i < waitingSlowCalls; ++i) b.call(-1 - i, "slow", secret::text("{}"));
 
   long expected = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    b.call(++n, "init", "{}");
+    b.call(++n, "init", secret::text("{}"));
     w.waitFor(++expected);
   }
   gate.release();
@@ -136,7 +136,7 @@ void BM_WindowThreadTimeInCall(benchmark::State& state) {
   });
   long calls = 0;
   for (auto _ : state) {
-    b.call(++calls, "slow", "{}");
+    b.call(++calls, "slow", secret::text("{}"));
   }
   gate.release();
   w.waitFor(calls);

@@ -15,15 +15,15 @@ bridge::~bridge() {
   idle_.wait(lock, [&] { return running_ == 0; });
 }
 
-void bridge::call(int64_t n, std::string method, std::string params) {
+void bridge::call(int64_t n, std::string method, secret::text params) {
   {
     std::lock_guard lock(mu_);
     ++running_;
   }
-  // The parameters move into the task, which wipes them once handled: a login's parameters carry
-  // the password.
-  bool started = platform::startTask([this, n, method, params = std::move(params)]() mutable {
-    secret::wipeOnExit forget(params);
+  // The parameters move into the task and are wiped with it: a login's carry the password.
+  auto held = std::make_shared<secret::text>(std::move(params));
+  bool started = platform::startTask([this, n, method, held] {
+    const std::string& params = held->str();
     response r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
     try {

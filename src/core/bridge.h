@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "reply.h"
+#include "secret.h"
 
 namespace page {
 class host;  // page_host.h
@@ -28,7 +29,7 @@ class bridge {
 
   // Starts the call's task and returns at once. The reply reaches the page through the host;
   // whatever the command throws becomes the call's error.
-  void call(int64_t n, std::string method, std::string params);
+  void call(int64_t n, std::string method, secret::text params);
 
  private:
   void done();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "error.h"
+#include "secret.h"
 
 namespace page {
 
@@ -21,9 +22,9 @@ class browserEvents {
   // document's address as the browser reports it.
   virtual void navigationCompleted(std::optional<uint64_t> id, bool success,
                                    const std::string& source) = 0;
-  // A message the page posted, as JSON, from the document at `source`. The text is the host's to
-  // wipe: a login's message carries the password.
-  virtual void messageReceived(const std::string& source, std::string json) = 0;
+  // A message the page posted, as JSON, from the document at `source`; a login's carries the
+  // password.
+  virtual void messageReceived(const std::string& source, secret::text json) = 0;
   // The process that ran the page is gone while the window stays; the page is blank.
   virtual void pageProcessEnded() = 0;
   // wake() was called: the host runs what it has queued.

@@ -64,9 +64,9 @@ bool pageGuard::navigationStarting(uint64_t navigationId) {
   return true;
 }
 
-std::deque<std::string> pageGuard::navigationCompleted(uint64_t navigationId, bool success,
-                                                       const std::string& source) {
-  std::deque<std::string> ready;
+std::deque<secret::text> pageGuard::navigationCompleted(uint64_t navigationId, bool success,
+                                                        const std::string& source) {
+  std::deque<secret::text> ready;
   if (!loading_ || *loading_ != navigationId) return ready;
   loading_.reset();
   if (success) {
@@ -78,7 +78,7 @@ std::deque<std::string> pageGuard::navigationCompleted(uint64_t navigationId, bo
   return ready;
 }
 
-std::optional<std::string> pageGuard::message(const std::string& source, std::string json) {
+std::optional<secret::text> pageGuard::message(const std::string& source, secret::text json) {
   if (loading_) {
     if (held_.size() < kMaxHeld) held_.emplace_back(source, std::move(json));
     return std::nullopt;

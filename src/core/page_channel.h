@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "secret.h"
+
 namespace page {
 
 // One call of a bound function: its name, then call number, method, parameters as JSON.
@@ -43,12 +45,12 @@ class pageGuard {
   bool navigationStarting(uint64_t navigationId);
   // A navigation ended. For ours, `source` is the document's address as the browser reports it.
   // Returns the messages held while it loaded that came from that source, in arrival order.
-  std::deque<std::string> navigationCompleted(uint64_t navigationId, bool success,
-                                              const std::string& source);
+  std::deque<secret::text> navigationCompleted(uint64_t navigationId, bool success,
+                                               const std::string& source);
   // A web message arrives from `source`. Returns it when it may be handled now; a message that
   // arrives while our document is still loading (its script runs before the load completes) is
   // held until the source is known, anything else is dropped.
-  std::optional<std::string> message(const std::string& source, std::string json);
+  std::optional<secret::text> message(const std::string& source, secret::text json);
 
   static constexpr std::size_t kMaxHeld = 256;
 
@@ -56,7 +58,7 @@ class pageGuard {
   int requested_ = 0;                  // SetHtml navigations not yet seen starting
   std::optional<uint64_t> loading_;    // our navigation in progress
   std::optional<std::string> source_;  // our document's source once loaded
-  std::deque<std::pair<std::string, std::string>> held_;
+  std::deque<std::pair<std::string, secret::text>> held_;
 };
 
 }  // namespace page

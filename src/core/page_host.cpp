@@ -93,7 +93,7 @@ void host::navigationCompleted(std::optional<uint64_t> id, bool success,
   for (auto& json : guard_.navigationCompleted(*id, success, source)) deliver(std::move(json));
 }
 
-void host::messageReceived(const std::string& source, std::string json) {
+void host::messageReceived(const std::string& source, secret::text json) {
   if (auto ready = guard_.message(source, std::move(json))) deliver(std::move(*ready));
 }
 
@@ -106,11 +106,12 @@ void host::pageProcessEnded() {
   show(html_);
 }
 
-void host::deliver(std::string json) {
-  auto call = decodeCall(json);
-  secret::wipe(json);
-  if (!call || !bound_ || call->fn != kBinding) return;
-  bridge_->call(call->n, std::move(call->method), std::move(call->params));
+void host::deliver(secret::text json) {
+  auto call = decodeCall(json.view());
+  if (!call) return;
+  secret::text params(std::move(call->params));
+  if (!bound_ || call->fn != kBinding) return;
+  bridge_->call(call->n, std::move(call->method), std::move(params));
 }
 
 }  // namespace page

@@ -49,11 +49,11 @@ class host final : private browserEvents {
   bool navigationStarting(std::optional<uint64_t> id) override;
   void navigationCompleted(std::optional<uint64_t> id, bool success,
                            const std::string& source) override;
-  void messageReceived(const std::string& source, std::string json) override;
+  void messageReceived(const std::string& source, secret::text json) override;
   void pageProcessEnded() override;
   void woken() override;
-  // Hands a message to the bridge when it is a call of the binding; the text is wiped.
-  void deliver(std::string json);
+  // Hands a message to the bridge when it is a call of the binding.
+  void deliver(secret::text json);
 
   browser& browser_;
   pageGuard guard_;

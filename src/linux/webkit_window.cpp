@@ -135,7 +135,7 @@ void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
   JSCValue* value = webkit_javascript_result_get_js_value(r);
   char* json = value ? jsc_value_to_json(value, 0) : nullptr;
   if (!json) return;
-  std::string text(json);
+  secret::text text{std::string_view(json)};
   // A login's message carries the password: WebKit's copy is ours to clear.
   volatile char* p = json;
   for (std::size_t i = 0, n = std::strlen(json); i < n; ++i) p[i] = 0;
@@ -143,10 +143,7 @@ void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
   // The messages of a document count as the view's current one's: only our navigation ever
   // proceeds, and the page's security policy allows it no frames.
   const char* uri = webkit_web_view_get_uri(web_);
-  if (events_)
-    events_->messageReceived(uri ? uri : "", std::move(text));
-  else
-    secret::wipe(text);
+  if (events_) events_->messageReceived(uri ? uri : "", std::move(text));
 }
 
 void webkitWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

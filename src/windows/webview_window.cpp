@@ -211,13 +211,10 @@ void webviewWindow::addBrowserHandlers() {
             if (FAILED(args->get_Source(source.put())) ||
                 FAILED(args->get_WebMessageAsJson(json.put())))
               return S_OK;
-            std::string text = narrow(orEmpty(json));
+            secret::text text(narrow(orEmpty(json)));
             // A login's message carries the password: the browser's buffer is ours to free.
             wipe(json);
-            if (events_)
-              events_->messageReceived(narrow(orEmpty(source)), std::move(text));
-            else
-              secret::wipe(text);
+            if (events_) events_->messageReceived(narrow(orEmpty(source)), std::move(text));
             return S_OK;
           })
           .get(),

@@ -53,6 +53,17 @@ TEST(PageChannel, BindingScriptQuotesTheNameAndTakesTheBrowsersChannel) {
 }
 
 namespace {
+// The guard's answer as plain text, for comparison.
+std::optional<std::string> message(pageGuard& g, const std::string& source, std::string json) {
+  auto m = g.message(source, secret::text(std::move(json)));
+  return m ? std::optional<std::string>(m->str()) : std::nullopt;
+}
+std::vector<std::string> texts(const std::deque<secret::text>& ready) {
+  std::vector<std::string> out;
+  for (auto& m : ready) out.push_back(m.str());
+  return out;
+}
+
 // The launcher's own sequence: SetHtml, its navigation starts, the page's script sends before the
 // load completes, the load completes with whatever source the browser reports.
 pageGuard loaded(const std::string& source, uint64_t id = 1) {
@@ -90,54 +101,55 @@ TEST(PageChannel, MessagesCountOnlyFromTheRecordedSource) {
   // The source is whatever the browser reported, not a fixed address.
   for (const char* source : {"about:blank", "data:text/html,x", "https://quellmar.invalid/"}) {
     page::pageGuard g = loaded(source);
-    EXPECT_EQ(g.message(source, "m"), std::optional<std::string>("m")) << source;
-    EXPECT_EQ(g.message("https://evil.example/", "m"), std::nullopt) << source;
-    EXPECT_EQ(g.message("", "m"), std::nullopt) << source;
+    EXPECT_EQ(message(g, source, "m"), std::optional<std::string>("m")) << source;
+    EXPECT_EQ(message(g, "https://evil.example/", "m"), std::nullopt) << source;
+    EXPECT_EQ(message(g, "", "m"), std::nullopt) << source;
   }
-  EXPECT_EQ(loaded("about:blank").message("About:blank", "m"), std::nullopt);
+  pageGuard blank = loaded("about:blank");
+  EXPECT_EQ(message(blank, "About:blank", "m"), std::nullopt);
 }
 
 TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
   page::pageGuard g;
   g.ownNavigationRequested();
   ASSERT_TRUE(g.navigationStarting(9));
-  EXPECT_EQ(g.message("about:blank", "init"), std::nullopt);
-  EXPECT_EQ(g.message("https://evil.example/", "foreign"), std::nullopt);
-  EXPECT_EQ(g.message("about:blank", "status"), std::nullopt);
+  EXPECT_EQ(message(g, "about:blank", "init"), std::nullopt);
+  EXPECT_EQ(message(g, "https://evil.example/", "foreign"), std::nullopt);
+  EXPECT_EQ(message(g, "about:blank", "status"), std::nullopt);
   EXPECT_TRUE(g.navigationCompleted(8, true, "about:blank").empty());  // not ours
   auto ready = g.navigationCompleted(9, true, "about:blank");
-  EXPECT_EQ(ready, (std::deque<std::string>{"init", "status"}));
-  EXPECT_EQ(g.message("about:blank", "later"), std::optional<std::string>("later"));
+  EXPECT_EQ(texts(ready), (std::vector<std::string>{"init", "status"}));
+  EXPECT_EQ(message(g, "about:blank", "later"), std::optional<std::string>("later"));
 }
 
 TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
   page::pageGuard none;
-  EXPECT_EQ(none.message("about:blank", "m"), std::nullopt);
-  EXPECT_EQ(none.message("", "m"), std::nullopt);
+  EXPECT_EQ(message(none, "about:blank", "m"), std::nullopt);
+  EXPECT_EQ(message(none, "", "m"), std::nullopt);
 
   page::pageGuard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
-  g.message("about:blank", "held");
+  message(g, "about:blank", "held");
   EXPECT_TRUE(g.navigationCompleted(1, false, "about:blank").empty());
-  EXPECT_EQ(g.message("about:blank", "m"), std::nullopt);
+  EXPECT_EQ(message(g, "about:blank", "m"), std::nullopt);
 }
 
 TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
   page::pageGuard g = loaded("about:blank");
   g.ownNavigationRequested();
-  EXPECT_EQ(g.message("about:blank", "old page"), std::nullopt);  // not yet started: dropped
+  EXPECT_EQ(message(g, "about:blank", "old page"), std::nullopt);  // not yet started: dropped
   g.navigationStarting(2);
   g.navigationCompleted(2, true, "data:text/html,new");
-  EXPECT_EQ(g.message("about:blank", "m"), std::nullopt);
-  EXPECT_EQ(g.message("data:text/html,new", "m"), std::optional<std::string>("m"));
+  EXPECT_EQ(message(g, "about:blank", "m"), std::nullopt);
+  EXPECT_EQ(message(g, "data:text/html,new", "m"), std::optional<std::string>("m"));
 }
 
 TEST(PageChannel, HeldMessagesAreBounded) {
   page::pageGuard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
-  for (std::size_t i = 0; i < pageGuard::kMaxHeld + 50; ++i) g.message("s", std::to_string(i));
+  for (std::size_t i = 0; i < pageGuard::kMaxHeld + 50; ++i) message(g, "s", std::to_string(i));
   auto ready = g.navigationCompleted(1, true, "s");
   ASSERT_EQ(ready.size(), pageGuard::kMaxHeld);
   EXPECT_EQ(ready.front(), "0");

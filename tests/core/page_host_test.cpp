@@ -68,7 +68,7 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
   b.post([&] {
     EXPECT_FALSE(e.navigationStarting(std::nullopt));    // nothing shown yet
     e.navigationCompleted(std::nullopt, true, "x:doc");  // of nothing let through: ignored
-    e.messageReceived("x:doc", call);
+    e.messageReceived("x:doc", secret::text(std::string_view(call)));
     h.show("<p>page</p>");
     done = true;
   });
@@ -76,11 +76,11 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
   done = false;
   b.post([&] {
     EXPECT_TRUE(e.navigationStarting(std::nullopt));
-    e.messageReceived("x:doc", call);                  // while loading: held
-    EXPECT_FALSE(e.navigationStarting(std::nullopt));  // the page's own navigation
+    e.messageReceived("x:doc", secret::text(std::string_view(call)));  // while loading: held
+    EXPECT_FALSE(e.navigationStarting(std::nullopt));                  // the page's own navigation
     e.navigationCompleted(std::nullopt, true, "x:doc");
     e.navigationCompleted(std::nullopt, true, "x:other");  // nothing let through since
-    e.messageReceived("x:doc", R"(["qlmCall",2,"b","{}"])");
+    e.messageReceived("x:doc", secret::text(std::string_view(R"(["qlmCall",2,"b","{}"])")));
     done = true;
   });
   ASSERT_TRUE(waitFor([&] { return done.load(); }));

@@ -9,6 +9,7 @@
 #include "fake_http.h"
 #include "freed_memory.h"
 #include "game_server.h"
+#include "page_channel.h"
 
 using namespace server;
 
@@ -41,10 +42,26 @@ TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   });
   std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
   freedMemory::watch(kPassword);
-  b.call(1, "login", std::move(params));
+  b.call(1, "login", secret::text(std::move(params)));
   ASSERT_TRUE(w.waitForScripts(1));
   EXPECT_EQ(freedMemory::stop(), 0);
   EXPECT_EQ(seen, "{\"");
 }
 
 }  // namespace
+
+// Messages the page guard holds or drops are let go of wiped: a foreign document's, one held
+// while the page loads and then refused, and one that is not a call.
+TEST(PasswordWipe, MessagesThePageGuardDropsLeaveNoFreedCopy) {
+  const std::string login = R"(["qlmCall",1,"login","{\"password\":\")" + kPassword + R"(\"}"])";
+  freedMemory::watch(kPassword);
+  {
+    page::pageGuard g;
+    g.ownNavigationRequested();
+    ASSERT_TRUE(g.navigationStarting(1));
+    EXPECT_FALSE(g.message("https://evil.example/", secret::text(std::string_view(login))));
+    EXPECT_TRUE(g.navigationCompleted(1, true, "about:blank").empty());
+    EXPECT_FALSE(g.message("https://evil.example/", secret::text(std::string_view(login))));
+  }
+  EXPECT_EQ(freedMemory::stop(), 0);
+}

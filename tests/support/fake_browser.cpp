@@ -81,7 +81,7 @@ void fakeBrowser::play() {
       }
     }
     if (s.what == pageStep::post) {
-      events_->messageReceived(kSource, s.text);
+      events_->messageReceived(kSource, secret::text(std::string_view(s.text)));
     } else {
       bool allowed = events_->navigationStarting(nextId_++);
       std::lock_guard lock(mu_);

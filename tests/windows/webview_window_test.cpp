@@ -75,7 +75,7 @@ TEST(WebviewWindow, ClosingTheWindowEndsTheLoop) {
     explicit counter(int& c) : n(c) {}
     bool navigationStarting(std::optional<uint64_t>) override { return false; }
     void navigationCompleted(std::optional<uint64_t>, bool, const std::string&) override {}
-    void messageReceived(const std::string&, std::string) override {}
+    void messageReceived(const std::string&, secret::text) override {}
     void pageProcessEnded() override {}
     void woken() override { ++n; }
   } events(woken);
