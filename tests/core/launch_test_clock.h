@@ -15,7 +15,7 @@
 
 // The thread that makes the clock runs the watch and never waits on it: each of its waits moves
 // the time to the wait's end at once, running the actions due on the way. When `ending` says the
-// player is on its way out, the watch waits for that for real instead. Other threads (the
+// player is on its way out, the watch waits for that for real first. Other threads (the
 // follower after the deadline) wait until `advance` brings the time to the end of their wait.
 class testClock : public launch::watchClock {
  public:
@@ -86,10 +86,8 @@ class testClock : public launch::watchClock {
                  const std::function<bool()>& done) {
     for (;;) {
       if (done()) return;
-      if (ending && ending()) {
-        cv.wait(lock, done);
-        return;
-      }
+      // Bounded, so that a watch that misses the end fails its test rather than hanging it.
+      if (ending && ending() && cv.wait_for(lock, std::chrono::seconds(10), done)) return;
       std::function<void()> action;
       {
         std::lock_guard c(mu_);
