@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "player_log.h"
+#include "launch_player_log.h"
 
 using namespace launch;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game_launch.h"
+#include "launch_watch.h"
 #include "reply.h"
 #include "session.h"
 #include "settings_store.h"

@@ -2,7 +2,8 @@
 #include <chrono>
 
 #include "commands.h"
-#include "game_launch.h"
+#include "launch_close_timer.h"
+#include "launch_watch.h"
 
 namespace commands {
 

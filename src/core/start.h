@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "game_launch.h"
+#include "launch_ops.h"
 #include "page_browser.h"
 
 namespace commands {

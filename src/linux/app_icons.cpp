@@ -6,31 +6,29 @@ namespace lnx {
 
 namespace {
 
-GdkPixbuf* decode(const iconpngs::png& p) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+gobjectPtr<GdkPixbuf> decode(const iconpngs::png& p) {
+  gobjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return nullptr;
-  GdkPixbuf* pic = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, p.data, p.size, nullptr);
+  bool ok = gdk_pixbuf_loader_write(loader.get(), p.data, p.size, nullptr);
   // Closed in every case: the loader complains when it is dropped open.
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  if (ok) pic = gdk_pixbuf_loader_get_pixbuf(loader);
-  if (pic) g_object_ref(pic);
-  g_object_unref(loader);
-  return pic;
+  ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+  // The picture belongs to the loader: it needs a reference of its own to outlive it.
+  return ok ? newRef(gdk_pixbuf_loader_get_pixbuf(loader.get())) : nullptr;
 }
 
 }  // namespace
 
-std::vector<GdkPixbuf*> iconPixbufs() {
-  std::vector<GdkPixbuf*> out;
+std::vector<gobjectPtr<GdkPixbuf>> iconPixbufs() {
+  std::vector<gobjectPtr<GdkPixbuf>> out;
   for (const auto& p : iconpngs::all)
-    if (GdkPixbuf* pic = decode(p)) out.push_back(pic);
+    if (auto pic = decode(p)) out.push_back(std::move(pic));
   return out;
 }
 
 std::vector<unsigned long> netWmIcon() {
   std::vector<unsigned long> out;
-  for (GdkPixbuf* pic : iconPixbufs()) {
+  for (const auto& owned : iconPixbufs()) {
+    GdkPixbuf* pic = owned.get();
     int w = gdk_pixbuf_get_width(pic), h = gdk_pixbuf_get_height(pic);
     int channels = gdk_pixbuf_get_n_channels(pic), stride = gdk_pixbuf_get_rowstride(pic);
     bool alpha = gdk_pixbuf_get_has_alpha(pic);
@@ -48,7 +46,6 @@ std::vector<unsigned long> netWmIcon() {
         }
       }
     }
-    g_object_unref(pic);
   }
   return out;
 }

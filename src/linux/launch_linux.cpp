@@ -27,19 +27,19 @@ namespace lnx {
 
 namespace {
 
+const char* const kSelf = "/proc/self/exe";
+
 std::string systemMessage(int code) {
   return std::string(std::strerror(code)) + " (" + std::to_string(code) + ")";
 }
 
 class linuxPlayer : public launch::playerProcess {
  public:
-  linuxPlayer(pid_t pid, int pidfd, bool logged) : pid_(pid), pidfd_(pidfd), logged_(logged) {}
-  ~linuxPlayer() override {
-    if (pidfd_ >= 0) close(pidfd_);
-  }
+  linuxPlayer(pid_t pid, uniqueFd pidfd, bool logged)
+      : pid_(pid), pidfd_(std::move(pidfd)), logged_(logged) {}
 
   uint32_t pid() const override { return static_cast<uint32_t>(pid_); }
-  int pidfd() const { return pidfd_; }
+  int pidfd() const { return pidfd_.get(); }
   bool writesLog() const override { return logged_; }
 
   // Reaps the player: the launcher is its parent while it runs. It is first waited for without
@@ -50,8 +50,8 @@ class linuxPlayer : public launch::playerProcess {
       std::unique_lock lock(reapMu_, std::defer_lock);
       if (!(flags & WNOWAIT)) lock.lock();
       for (;;) {
-        int r = pidfd_ >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, flags)
-                            : waitid(P_PID, static_cast<id_t>(pid_), &info, flags);
+        int r = pidfd_ ? waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, flags)
+                       : waitid(P_PID, static_cast<id_t>(pid_), &info, flags);
         if (r == 0) break;
         if (errno != EINTR) return std::nullopt;
       }
@@ -65,8 +65,8 @@ class linuxPlayer : public launch::playerProcess {
   void terminate() override {
     std::lock_guard lock(reapMu_);
     if (reaped_) return;
-    if (pidfd_ >= 0)
-      pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0);
+    if (pidfd_)
+      pidfd_send_signal(pidfd_.get(), SIGKILL, nullptr, 0);
     else
       kill(pid_, SIGKILL);
   }
@@ -80,7 +80,7 @@ class linuxPlayer : public launch::playerProcess {
 
  private:
   pid_t pid_;
-  int pidfd_;
+  uniqueFd pidfd_;
   bool logged_;
   std::mutex mu_;
   std::unique_ptr<x11Connection> x_;
@@ -104,6 +104,22 @@ struct spawnSetup {
 
 outcome<std::string> playerProgram() {
   return playerProgramBeside(platform::executablePath());
+}
+
+// Starts "<program> --game-window <pid>", handing it the player's pidfd (when there is one), and
+// reaps it when it ends; failures are ignored.
+void startHelperProgram(const std::string& program, pid_t player, int pidfd) {
+  // The helper finds the player by id, perhaps only after the launcher has reaped it; the pidfd
+  // it inherits keeps it on that very process.
+  auto spawned =
+      spawnDetached(program, {"--game-window", std::to_string(player)}, std::string(), -1, pidfd);
+  if (spawned.err) return;
+  pid_t pid = *spawned.value;
+  // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
+  platform::startTask([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  });
 }
 
 }  // namespace
@@ -185,51 +201,35 @@ outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::stri
 
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
-                                                            const std::string& log) {
+                                                            const std::string& log,
+                                                            const std::string& helper) {
   using result = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::posix, log));
   // The log may hold the movie's address, which carries the login token: the user's alone.
   // An existing one is narrowed too, unless it is no plain file (a link to /dev/null, say).
-  int logFd = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  uniqueFd logFd(open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   struct stat st {};
-  if (logFd >= 0 && fstat(logFd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(logFd, 0600);
-  auto started = spawnDetached(exe, args, paths::parent(paths::style::posix, exe), logFd);
+  if (logFd && fstat(logFd.get(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(logFd.get(), 0600);
+  auto started = spawnDetached(exe, args, paths::parent(paths::style::posix, exe), logFd.get());
+  const bool logged = static_cast<bool>(logFd);
   // The player writes through its own copy.
-  if (logFd >= 0) close(logFd);
+  logFd.reset();
   if (started.err) return result::fail(*started.err);
   pid_t pid = *started.value;
   // The player is our child and unreaped, so its id cannot pass to another process before this.
-  int pidfd = pidfd_open(pid, 0);
-  return result::ok(std::make_shared<linuxPlayer>(pid, pidfd, logFd >= 0));
-}
-
-void startHelperProgram(const std::string& program, launch::playerProcess& player) {
-  // The helper finds the player by id, perhaps only after the launcher has reaped it; the pidfd
-  // it inherits keeps it on that very process.
-  auto* started = dynamic_cast<linuxPlayer*>(&player);
-  int held = started ? started->pidfd() : -1;
-  auto spawned = spawnDetached(program, {"--game-window", std::to_string(player.pid())},
-                               std::string(), -1, held);
-  if (spawned.err) return;
-  pid_t pid = *spawned.value;
-  // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
-  platform::startTask([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  });
+  auto player = std::make_shared<linuxPlayer>(pid, uniqueFd(pidfd_open(pid, 0)), logged);
+  if (!helper.empty()) startHelperProgram(helper, pid, player->pidfd());
+  return result::ok(std::move(player));
 }
 
 launch::launchOps linuxLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
-  ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = settings::playerLogPath;
-  ops.startPlayer = startPlayer;
-  // The running image itself: the path it was started from may since have been replaced or
-  // removed by an upgrade (the link then reads "<path> (deleted)").
-  ops.startHelper = [](launch::playerProcess& player) {
-    startHelperProgram("/proc/self/exe", player);
-  };
+  ops.workArea = workArea;
+  // The running image itself as the helper: the path it was started from may since have been
+  // replaced or removed by an upgrade (the link then reads "<path> (deleted)").
+  ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
+                       const std::string& log) { return startPlayer(exe, args, log, kSelf); };
   return ops;
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game_launch.h"
+#include "launch_ops.h"
+#include "unique_fd.h"
 
 namespace lnx {
 
@@ -30,14 +31,13 @@ outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::stri
                              const std::string& dir, int outFd, int heldFd = -1);
 
 // Starts the player in its own folder, its output in the log (truncated and readable by the user
-// only; discarded when the log cannot be opened).
+// only; discarded when the log cannot be opened). Then, unless `helper` is empty, starts the
+// branding helper "<helper> --game-window <pid>", handing it the player's pidfd, and reaps it
+// when it ends; the helper's failures are ignored.
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
-                                                            const std::string& log);
-
-// Starts "<program> --game-window <pid>" for a player that startPlayer gave, handing it the
-// player's pidfd, and reaps it when it ends; failures are ignored.
-void startHelperProgram(const std::string& program, launch::playerProcess& player);
+                                                            const std::string& log,
+                                                            const std::string& helper);
 
 // The launch as the product does it; tests replace single operations.
 launch::launchOps linuxLaunchOps();

@@ -29,11 +29,12 @@ std::unique_ptr<page::browser> newView() {
   if (primary) gdk_monitor_get_geometry(primary, &screen);
   layout::windowOrigin at = layout::centredOrigin(screen.width, screen.height, size);
 
-  std::vector<GdkPixbuf*> icons = iconPixbufs();
-  auto w = webkitWindow::create(
-      {QLM_PRODUCT_NAME, size.width, size.height, screen.x + at.x, screen.y + at.y, icons});
-  for (GdkPixbuf* p : icons) g_object_unref(p);
-  return w;
+  // The window takes references of its own to the pictures it is lent.
+  std::vector<gobjectPtr<GdkPixbuf>> icons = iconPixbufs();
+  std::vector<GdkPixbuf*> lent;
+  for (const auto& p : icons) lent.push_back(p.get());
+  return webkitWindow::create(
+      {QLM_PRODUCT_NAME, size.width, size.height, screen.x + at.x, screen.y + at.y, lent});
 }
 
 }  // namespace lnx

@@ -24,9 +24,9 @@ bool refersTo(int fd, pid_t pid) {
 
 }  // namespace
 
-int gamePidfd(pid_t pid) {
-  if (refersTo(kHeldPidfd, pid)) return kHeldPidfd;
-  return pidfd_open(pid, 0);
+uniqueFd gamePidfd(pid_t pid) {
+  if (refersTo(kHeldPidfd, pid)) return uniqueFd(kHeldPidfd);
+  return uniqueFd(pidfd_open(pid, 0));
 }
 
 }  // namespace lnx

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include "unique_fd.h"
+
 namespace lnx {
 
 // The descriptor number under which the launcher hands the player's pidfd to the helper, so that
@@ -10,7 +12,7 @@ namespace lnx {
 inline constexpr int kHeldPidfd = 3;
 
 // A pidfd for `pid`: the one held at kHeldPidfd when it refers to that process (or to one that
-// has ended), else a new one; -1 when the process cannot be watched.
-int gamePidfd(pid_t pid);
+// has ended), else a new one; none when the process cannot be watched.
+uniqueFd gamePidfd(pid_t pid);
 
 }  // namespace lnx

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "branding.h"
-#include "game_launch.h"
 #include "geometry.h"
+#include "launch_window_size.h"
 #include "x11_display.h"
 
 namespace lnx {

@@ -42,13 +42,13 @@ bool staticGravity(const x11Connection& x, Window w) {
 std::optional<std::string> legacyName(const x11Connection& x, Window w) {
   XTextProperty p{};
   if (!XGetWMName(x.get(), w, &p) || !p.value) return std::nullopt;
+  x11Ptr<unsigned char> value(p.value);
   std::optional<std::string> out;
   char** list = nullptr;
   int n = 0;
   if (Xutf8TextPropertyToTextList(x.get(), &p, &list, &n) >= Success && n > 0 && list)
     out = list[0];
   if (list) XFreeStringList(list);
-  XFree(p.value);
   return out;
 }
 
@@ -276,21 +276,17 @@ std::chrono::steady_clock::time_point x11Windows::now() {
 }
 
 void brandGame(pid_t pid) {
-  int pidfd = gamePidfd(pid);
-  if (pidfd < 0) return;
-  {
-    x11Connection x;
-    if (x) {
-      // New top-level windows wake the wait too.
-      XSelectInput(x.get(), x.root(), SubstructureNotifyMask);
-      std::vector<unsigned long> icon = netWmIcon();
-      branding::brandIcons icons;
-      if (!icon.empty()) icons = {x11Windows::kOurIcons, x11Windows::kOurIcons};
-      x11Windows ws(x, pid, pidfd, std::move(icon));
-      branding::runBranding(ws, icons);
-    }
-  }
-  close(pidfd);
+  uniqueFd pidfd = gamePidfd(pid);
+  if (!pidfd) return;
+  x11Connection x;
+  if (!x) return;
+  // New top-level windows wake the wait too.
+  XSelectInput(x.get(), x.root(), SubstructureNotifyMask);
+  std::vector<unsigned long> icon = netWmIcon();
+  branding::brandIcons icons;
+  if (!icon.empty()) icons = {x11Windows::kOurIcons, x11Windows::kOurIcons};
+  x11Windows ws(x, pid, pidfd.get(), std::move(icon));
+  branding::runBranding(ws, icons);
 }
 
 }  // namespace lnx

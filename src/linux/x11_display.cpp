@@ -50,6 +50,7 @@ std::optional<std::vector<unsigned long>> cardinals(Display* d, Window w, Atom p
   if (XGetWindowProperty(d, w, prop, 0, maxItems, False, type, &actual, &format, &n, &after,
                          &data) != Success)
     return std::nullopt;
+  x11Ptr<unsigned char> owned(data);
   std::optional<std::vector<unsigned long>> out;
   // Xlib hands 32-bit items back as longs, whatever the size of a long, sign-extending them.
   if (actual == type && format == 32) {
@@ -58,7 +59,6 @@ std::optional<std::vector<unsigned long>> cardinals(Display* d, Window w, Atom p
     for (unsigned long i = 0; i < n; ++i)
       out->push_back(static_cast<unsigned long>(items[i]) & 0xffffffffUL);
   }
-  if (data) XFree(data);
   return out;
 }
 
@@ -70,9 +70,9 @@ std::optional<std::string> textProperty(Display* d, Window w, Atom prop, Atom ty
   if (XGetWindowProperty(d, w, prop, 0, 4096, False, type, &actual, &format, &n, &after, &data) !=
       Success)
     return std::nullopt;
+  x11Ptr<unsigned char> owned(data);
   std::optional<std::string> out;
   if (actual == type && format == 8) out.emplace(reinterpret_cast<char*>(data), n);
-  if (data) XFree(data);
   return out;
 }
 
@@ -84,7 +84,7 @@ bool hasProperty(Display* d, Window w, Atom prop) {
   if (XGetWindowProperty(d, w, prop, 0, 0, False, AnyPropertyType, &actual, &format, &n, &after,
                          &data) != Success)
     return false;
-  if (data) XFree(data);
+  x11Ptr<unsigned char> owned(data);
   return actual != None;
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ class x11Connection {
  private:
   Display* dpy_ = nullptr;
 };
+
+// Memory Xlib allocated for the caller (property values, window lists), freed with XFree.
+struct x11Free {
+  void operator()(void* p) const { XFree(p); }
+};
+template <typename T>
+using x11Ptr = std::unique_ptr<T, x11Free>;
 
 // A property of 32-bit items (CARDINAL, WINDOW, ATOM), none when missing or of another format.
 std::optional<std::vector<unsigned long>> cardinals(Display* d, Window w, Atom prop, Atom type,

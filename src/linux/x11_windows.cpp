@@ -24,15 +24,11 @@ Window clientOf(const x11Connection& x, Window top, Atom wmState) {
     Window root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;
     if (!XQueryTree(x.get(), w, &root, &parent, &kids, &n)) continue;
+    x11Ptr<Window> owned(kids);
     for (unsigned i = 0; i < n; ++i) {
-      if (hasProperty(x.get(), kids[i], wmState)) {
-        Window found = kids[i];
-        XFree(kids);
-        return found;
-      }
+      if (hasProperty(x.get(), kids[i], wmState)) return kids[i];
       if (depth < 2) pending.emplace_back(kids[i], depth + 1);
     }
-    if (kids) XFree(kids);
   }
   return top;
 }
@@ -78,6 +74,7 @@ std::vector<Window> gameWindows(const x11Connection& x, pid_t pid) {
   Window root = 0, parent = 0, *tops = nullptr;
   unsigned n = 0;
   if (!XQueryTree(x.get(), x.root(), &root, &parent, &tops, &n)) return found;
+  x11Ptr<Window> owned(tops);
   Atom wmState = x.atom("WM_STATE");
   // XQueryTree lists the bottom of the stack first.
   for (unsigned i = n; i-- > 0;) {
@@ -94,7 +91,6 @@ std::vector<Window> gameWindows(const x11Connection& x, pid_t pid) {
     if (windowPid(x, c) != pid) continue;
     found.push_back(c);
   }
-  if (tops) XFree(tops);
   return found;
 }
 

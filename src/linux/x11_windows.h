@@ -1,4 +1,4 @@
-// The finder over X11: the top-level windows a player would see as a process's own.
+// Game window search over X11: the top-level windows a player would see as a process's own.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -9,15 +9,15 @@ namespace {
 
 // Process-wide rather than in the enumeration's context value; the lock makes each call see only
 // its own process id and list.
-std::mutex finderMutex;
-DWORD finderPid = 0;
-std::vector<HWND> finderList;
+std::mutex searchMutex;
+DWORD searchPid = 0;
+std::vector<HWND> searchList;
 
 // Always TRUE: the enumeration must cover every top-level window.
-BOOL CALLBACK finderCallback(HWND w, LPARAM) {
+BOOL CALLBACK searchCallback(HWND w, LPARAM) {
   DWORD owner = 0;
   GetWindowThreadProcessId(w, &owner);
-  if (owner != finderPid) return TRUE;
+  if (owner != searchPid) return TRUE;
   // Only windows the player made as game windows: its windowing library (winit, from 0.28 on)
   // gives all of them one class and sets no other. What else the player shows is made elsewhere,
   // as its crash box and its questions, system message boxes of class "#32770" without owner.
@@ -33,19 +33,19 @@ BOOL CALLBACK finderCallback(HWND w, LPARAM) {
   if ((ex & WS_EX_LAYERED) && (ex & WS_EX_TRANSPARENT)) return TRUE;  // click-through
   RECT r{};
   if (!GetWindowRect(w, &r) || IsRectEmpty(&r)) return TRUE;
-  finderList.push_back(w);
+  searchList.push_back(w);
   return TRUE;
 }
 
 }  // namespace
 
 std::vector<HWND> gameWindows(DWORD pid) {
-  std::lock_guard lock(finderMutex);
-  finderPid = pid;
-  finderList.clear();
-  EnumWindows(finderCallback, 0);
+  std::lock_guard lock(searchMutex);
+  searchPid = pid;
+  searchList.clear();
+  EnumWindows(searchCallback, 0);
   std::vector<HWND> found;
-  found.swap(finderList);
+  found.swap(searchList);
   return found;
 }
 

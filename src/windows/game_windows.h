@@ -1,4 +1,4 @@
-// The finder: the windows a player would see as a process's own game windows.
+// Game window search: the windows a player would see as a process's own game windows.
 #pragma once
 
 #include <windows.h>

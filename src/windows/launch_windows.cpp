@@ -47,8 +47,8 @@ class windowsPlayer : public launch::playerProcess {
 
   void terminate() override { TerminateProcess(process_.get(), 1); }
 
-  // The finder leaves out the helper window the player shows long before the
-  // game window.
+  // The window search leaves out the helper window the player shows long
+  // before the game window.
   bool windowShown() override { return !gameWindows(pid_).empty(); }
 
   HANDLE handle() const { return process_.get(); }
@@ -115,7 +115,34 @@ outcome<std::string> playerProgramIn(const std::string& dir) {
                 "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
 }
 
+void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid) {
+  std::optional<std::wstring> cmd = commandLine(program, {"--game-window", std::to_string(pid)});
+  if (!cmd) return;
+  // The helper finds the player by id, perhaps only after the player has ended and the launcher
+  // has let go of it; an inherited handle keeps the process object, and with it the id, from
+  // passing to another program while the helper runs. Rights to wait and ask only.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
+    return;
+  kernelHandle held(copy);  // the helper has its own once started
+  handleListAttribute attrs({held.get()});
+  // Without the list every inheritable handle of the launcher would pass to the helper.
+  if (!attrs.get()) return;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.lpAttributeList = attrs.get();
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                      &si.StartupInfo, &pi))
+    return;
+  // The helper is let go: both handles close here.
+  kernelHandle thread(pi.hThread), helperProcess(pi.hProcess);
+}
+
 namespace {
+
 // ruffle.exe beside the launcher's executable; the current folder when the system cannot say
 // where that is.
 outcome<std::string> playerProgram() {
@@ -158,7 +185,8 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
 
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
-                                                            const std::string& log) {
+                                                            const std::string& log,
+                                                            const helperStart& helper) {
   using result = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::windows, log));
 
@@ -216,53 +244,26 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
                       dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
     return result::fail(error::other(systemMessage(GetLastError())));
   kernelHandle thread(pi.hThread);
+  auto player = std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
+                                                static_cast<bool>(logFile));
+  if (helper) helper(player->handle(), pi.dwProcessId);
   // The thread, log and NUL handles close here; the player writes through its
   // own copies.
-  return result::ok(std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
-                                                    static_cast<bool>(logFile)));
-}
-
-void startHelperProgram(const std::wstring& program, launch::playerProcess& player) {
-  auto* started = dynamic_cast<windowsPlayer*>(&player);
-  if (!started) return;
-  std::optional<std::wstring> cmd =
-      commandLine(program, {"--game-window", std::to_string(started->pid())});
-  if (!cmd) return;
-  // The helper finds the player by id, perhaps only after the player has ended and the launcher
-  // has let go of it; an inherited handle keeps the process object, and with it the id, from
-  // passing to another program while the helper runs. Rights to wait and ask only.
-  HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), started->handle(), GetCurrentProcess(), &copy,
-                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
-    return;
-  kernelHandle held(copy);  // the helper has its own once started
-  handleListAttribute attrs({held.get()});
-  // Without the list every inheritable handle of the launcher would pass to the helper.
-  if (!attrs.get()) return;
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.lpAttributeList = attrs.get();
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, TRUE,
-                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                      &si.StartupInfo, &pi))
-    return;
-  // The helper is let go: both handles close here.
-  kernelHandle thread(pi.hThread), process(pi.hProcess);
-}
-
-void startBrandingHelper(launch::playerProcess& player) {
-  std::wstring self = widen(platform::executablePath());
-  if (!self.empty()) startHelperProgram(self, player);
+  return result::ok(std::move(player));
 }
 
 launch::launchOps windowsLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
-  ops.gameWindow = [] { return launch::gameWindowFor(workArea()); };
-  ops.logPath = settings::playerLogPath;
-  ops.startPlayer = startPlayer;
-  ops.startHelper = startBrandingHelper;
+  ops.workArea = workArea;
+  // The branding helper is this executable in helper mode.
+  ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
+                       const std::string& log) {
+    return startPlayer(exe, args, log, [](HANDLE process, DWORD pid) {
+      std::wstring self = widen(platform::executablePath());
+      if (!self.empty()) startHelperProgram(self, process, pid);
+    });
+  };
   return ops;
 }
 

@@ -4,11 +4,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "game_launch.h"
+#include "launch_ops.h"
 
 namespace win {
 
@@ -27,19 +28,23 @@ std::wstring quoteArgument(const std::wstring& arg);
 std::optional<std::wstring> commandLine(const std::wstring& program,
                                         const std::vector<std::string>& args);
 
+// Starts "<program> --game-window <pid>" for the player held by `process`, and
+// lets go of it; failures are ignored. The helper holds the player's process,
+// and so its id, for as long as it runs.
+void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid);
+
+// What starts the branding helper for a player just started, while the launcher
+// still holds it.
+using helperStart = std::function<void(HANDLE process, DWORD pid)>;
+
 // Starts the player in its own folder with the launcher's environment and
 // NO_COLOR=1, stdin from NUL and stdout and stderr into the log (truncated; into
-// NUL when it cannot be opened), handing it no handle but those.
+// NUL when it cannot be opened), handing it no handle but those; then `helper`,
+// when given.
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
-                                                            const std::string& log);
-
-// Starts "<program> --game-window <pid>" for a player that startPlayer gave,
-// and lets go of it; failures are ignored. The helper holds the player's
-// process, and so its id, for as long as it runs.
-void startHelperProgram(const std::wstring& program, launch::playerProcess& player);
-// The branding helper: this executable in helper mode.
-void startBrandingHelper(launch::playerProcess& player);
+                                                            const std::string& log,
+                                                            const helperStart& helper);
 
 // The launch as the product does it; tests replace single operations.
 launch::launchOps windowsLaunchOps();

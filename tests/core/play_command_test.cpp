@@ -76,7 +76,7 @@ class Play : public ::testing::Test {
       if (launchAnswer.err) return outcome<std::string>::fail(*launchAnswer.err);
       return outcome<std::string>::ok("ruffle");
     };
-    l.sys.launch.gameWindow = [] { return launch::gameWindowSize{}; };
+    l.sys.launch.workArea = [] { return launch::workAreaInfo{}; };
     l.sys.launch.logPath = [this] { return (appData.path() / "ruffle.log").string(); };
     l.sys.launch.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
                                       const std::string&) {
@@ -84,7 +84,6 @@ class Play : public ::testing::Test {
       players.push_back(std::make_shared<stillPlayer>(*launchAnswer.value));
       return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
     };
-    l.sys.launch.startHelper = [](playerProcess&) {};
   }
   ~Play() override {
     for (auto& p : players) p->end();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "launch_linux.h"
+#include "launch_watch.h"
 #include "test_env.h"
 #include "wait_for.h"
 #include "x11_windows.h"
@@ -85,7 +86,7 @@ TEST(LinuxLaunch, PlayerStartsInASessionOfItsOwnWithOnlyItsLogAndWithoutWayland)
                                    "-Pusername=Đức",
                                    "http://127.0.0.1:8080/a b/Client.swf"};
 
-  auto started = startPlayer(p.exe.string(), args, log.string());
+  auto started = startPlayer(p.exe.string(), args, log.string(), "");
   close(leak);
   ASSERT_FALSE(started.err) << started.err->text();
   auto player = *started.value;
@@ -124,7 +125,7 @@ TEST(LinuxLaunch, EachStartEmptiesTheLogAndKeepsItToTheUser) {
   fs::path log = p.dir.path() / "ruffle.log";
   writeAll(log, "an older game's lines, longer than the new ones\n");
   fs::permissions(log, fs::perms(0644));
-  auto started = startPlayer(p.exe.string(), {}, log.string());
+  auto started = startPlayer(p.exe.string(), {}, log.string(), "");
   ASSERT_FALSE(started.err);
   (*started.value)->waitExit();
   EXPECT_EQ(readAll(log), "new\n");
@@ -139,7 +140,7 @@ TEST(LinuxLaunch, ExitCodeComesBackThroughThePidfd) {
   for (auto& c : cases) {
     playerFolder p;
     scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
-    auto started = startPlayer(p.exe.string(), {}, (p.dir.path() / "ruffle.log").string());
+    auto started = startPlayer(p.exe.string(), {}, (p.dir.path() / "ruffle.log").string(), "");
     ASSERT_FALSE(started.err) << c.script;
     EXPECT_EQ((*started.value)->waitExit(), c.code) << c.script;
   }
@@ -150,7 +151,7 @@ TEST(LinuxLaunch, LogThatCannotBeOpenedDiscardsTheOutput) {
   scopedEnv script("QLM_STANDIN_SCRIPT", "out lost;exit 0");
   fs::path log = p.dir.path() / "ruffle.log";
   fs::create_directory(log);  // a folder where the log should be
-  auto started = startPlayer(p.exe.string(), {}, log.string());
+  auto started = startPlayer(p.exe.string(), {}, log.string(), "");
   ASSERT_FALSE(started.err);
   auto player = *started.value;
   EXPECT_FALSE(player->writesLog());
@@ -195,24 +196,24 @@ TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
   auto found = lnx::playerProgramIn(dir.str());
   ASSERT_FALSE(found.err);
   EXPECT_EQ(*found.value, (dir.path() / "ruffle").string());
-  auto started = startPlayer(*found.value, {}, (dir.path() / "ruffle.log").string());
+  auto started = startPlayer(*found.value, {}, (dir.path() / "ruffle.log").string(), "");
   ASSERT_TRUE(started.err);
   EXPECT_EQ(started.err->text(), "Permission denied (13)");
 }
 
-// The product's launch with the stand-in as the player and a short deadline.
-launch::launchOps opsFor(playerFolder& p) {
+// The product's launch with the stand-in as the player, `helper` as the branding helper (none
+// when empty) and a short deadline.
+launch::launchOps opsFor(playerFolder& p, std::string helper = "") {
   launch::launchOps ops = lnx::linuxLaunchOps();
   std::string exe = p.exe.string(), log = (p.dir.path() / "ruffle.log").string();
   ops.playerProgram = [exe] { return outcome<std::string>::ok(exe); };
   ops.logPath = [log] { return log; };
-  ops.startPlayer = [&p](const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& log) {
-    auto r = startPlayer(exe, args, log);
+  ops.startPlayer = [&p, helper](const std::string& exe, const std::vector<std::string>& args,
+                                 const std::string& log) {
+    auto r = startPlayer(exe, args, log, helper);
     if (r.value) p.players.push_back(*r.value);
     return r;
   };
-  ops.startHelper = [](launch::playerProcess&) {};
   return ops;
 }
 
@@ -296,8 +297,7 @@ pid_t helperOf(uint32_t player) {
 TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "window 800 600 5 5");
-  launch::launchOps ops = opsFor(p);
-  ops.startHelper = [](launch::playerProcess& pl) { lnx::startHelperProgram(QLM_EXE_PATH, pl); };
+  launch::launchOps ops = opsFor(p, QLM_EXE_PATH);
   auto r = launch::launchGame(ops, someSession(), false, "high");
   ASSERT_EQ(r.value, std::optional<bool>(true)) << userMessage(r);
   auto player = p.players.at(0);

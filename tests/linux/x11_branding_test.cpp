@@ -1,5 +1,5 @@
-// The finder and the branding over X11, against stand-in players on the test's X server.
-// First: Xlib's macros None and Bool would break its declarations.
+// The game window search and the branding over X11, against stand-in players on the test's X
+// server. First: Xlib's macros None and Bool would break its declarations.
 #include <gtest/gtest.h>
 // after gtest
 #include <X11/Xatom.h>

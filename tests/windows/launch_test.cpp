@@ -17,6 +17,8 @@
 
 #include "commands.h"
 #include "fake_browser.h"
+#include "launch_args.h"
+#include "launch_watch.h"
 #include "paths.h"
 #include "platform.h"
 #include "strconv.h"
@@ -198,6 +200,9 @@ class PlayerLaunch : public ::testing::Test {
   scopedEnv lifeLimit{"QLM_STANDIN_MAX_MS", "30000"};
   launchOps ops = windowsLaunchOps();
   std::vector<DWORD> playerPids;
+  // Runs where the product starts the branding helper, this executable in helper mode, which
+  // here would be the test program.
+  helperStart onStart;
 
   PlayerLaunch() {
     // Wine starts its desktop process for the first program that uses windows and hands it that
@@ -208,9 +213,13 @@ class PlayerLaunch : public ::testing::Test {
               FALSE);
     ops.playerProgram = [this] { return playerProgramIn(dir.str()); };
     ops.logPath = [this] { return logPath(); };
-    // The product starts this executable in helper mode; here that would be the
-    // test program.
-    ops.startHelper = [this](playerProcess& p) { playerPids.push_back(p.pid()); };
+    ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& log) {
+      return startPlayer(exe, args, log, [this](HANDLE process, DWORD pid) {
+        playerPids.push_back(pid);
+        if (onStart) onStart(process, pid);
+      });
+    };
   }
   ~PlayerLaunch() override {
     // Players still running (deadline cases) go with the test.
@@ -333,10 +342,7 @@ TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
 // box's dismissal with what the player wrote.
 TEST_F(PlayerLaunch, CrashBoxIsNotTheGameAndTheAbortAfterItIsReported) {
   std::atomic<DWORD> pid{0};
-  ops.startHelper = [&](playerProcess& p) {
-    playerPids.push_back(p.pid());
-    pid = p.pid();
-  };
+  onStart = [&](HANDLE, DWORD started) { pid = started; };
   std::atomic<bool> dismissed{false};
   std::thread user([&] {
     HWND box = nullptr;
@@ -471,15 +477,13 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   const std::wstring standin = winePath(QLM_STANDIN_PLAYER_PATH);
   const fs::path helperArgs = dir.path() / "helper.json";
   bool playerWasRunning = false;
-  ops.startHelper = [&](playerProcess& player) {
-    const DWORD pid = player.pid();
-    playerPids.push_back(pid);
+  onStart = [&](HANDLE process, DWORD pid) {
     kernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
     scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
     scopedEnv script("QLM_STANDIN_SCRIPT", "exit 0");
-    startHelperProgram(standin, player);
+    startHelperProgram(standin, process, pid);
   };
   auto res = run("window");
   ASSERT_FALSE(res.err);
@@ -496,21 +500,21 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
 // let go of it: until then the id must not pass to another program.
 TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   scopedEnv script("QLM_STANDIN_SCRIPT", "exit 7");
-  auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath());
-  ASSERT_FALSE(started.err) << started.err->text();
-  std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
-  const DWORD pid = player->pid();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const fs::path helperArgs = dir.path() / "helper.json";
-  {
-    // The stand-in in the helper's place, running for a while.
-    scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
-    scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
-    startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), *player);
-  }
+  auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath(),
+                             [&](HANDLE process, DWORD pid) {
+                               // The stand-in in the helper's place, running for a while.
+                               scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
+                               scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
+                               startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), process, pid);
+                             });
   auto helperStarted = clock_::now();
+  ASSERT_FALSE(started.err) << started.err->text();
+  std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
+  const DWORD pid = player->pid();
   ASSERT_EQ(player->waitExit(), 7u);
   player.reset();
   // What the helper holds is that one handle, none of the launcher's others.
@@ -542,10 +546,7 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
-  ops.startHelper = [&](playerProcess& started) {
-    playerPids.push_back(started.pid());
-    leaked = inheritedBy(event.get(), started.pid());
-  };
+  onStart = [&](HANDLE, DWORD pid) { leaked = inheritedBy(event.get(), pid); };
   auto res = run("out written; sleep 3000", {200ms, 1000ms});
   ASSERT_FALSE(res.err);
   EXPECT_FALSE(leaked);

@@ -1,4 +1,4 @@
-#include "player_log.h"
+#include "launch_player_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+// Closing the launcher a moment after a play.
+#pragma once
+
+#include <chrono>
+
+namespace page {
+class host;  // page_host.h
+}
+
+namespace launch {
+
+// After the delay, on a thread of its own, has the window thread end the page's loop. Never
+// cancelled.
+void startCloseTimer(page::host& h, std::chrono::milliseconds delay);
+
+}  // namespace launch

@@ -1,0 +1,26 @@
+#include "launch_close_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fake_browser.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_ = std::chrono::steady_clock;
+
+TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
+  fakePage w;  // quit throws off its window thread
+  auto start = clock_::now();
+  launch::startCloseTimer(w.host, 300ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(w.browser.quitted());
+  while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(w.browser.quitted());
+  EXPECT_GE(clock_::now() - start, 300ms);
+}
+
+}  // namespace

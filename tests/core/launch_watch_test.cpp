@@ -1,0 +1,407 @@
+#include "launch_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launch_args.h"
+#include "launch_test_clock.h"
+#include "launch_test_session.h"
+#include "paths.h"
+#include "platform.h"
+#include "settings.h"
+#include "test_env.h"
+#include "wait_for.h"
+
+using namespace launch;
+
+namespace {
+
+using namespace std::chrono_literals;
+using ms = std::chrono::milliseconds;
+
+// A player that shows its window at a chosen moment and ends when told. With a test clock, its
+// times are the clock's, from its start; without one, the steady clock's.
+class fakePlayer : public playerProcess {
+ public:
+  explicit fakePlayer(std::shared_ptr<testClock> clock = nullptr) : clock_(std::move(clock)) {}
+
+  uint32_t pid() const override { return 4242; }
+  std::optional<uint32_t> waitExit() override {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return ended_; });
+    return code_;
+  }
+  bool windowShown() override {
+    std::lock_guard lock(mu_);
+    checks_.push_back(now());
+    if (checks_.size() <= slowChecks) {
+      if (clock_)
+        clock_->advance(checkTime);
+      else
+        std::this_thread::sleep_for(checkTime);
+    }
+    return shownAt && now() >= *shownAt;
+  }
+  void end(std::optional<uint32_t> code) {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    code_ = code;
+    cv_.notify_all();
+  }
+  bool hasEnded() {
+    std::lock_guard lock(mu_);
+    return ended_;
+  }
+
+  bool writesLog() const override { return logged; }
+  void terminate() override {
+    terminated = true;
+    end(137);
+  }
+
+  // When the window was looked for.
+  std::vector<ms> checks() {
+    std::lock_guard lock(mu_);
+    return checks_;
+  }
+  size_t checkCount() {
+    std::lock_guard lock(mu_);
+    return checks_.size();
+  }
+
+  bool logged = true;
+  std::atomic<bool> terminated{false};
+  std::optional<ms> shownAt;
+  size_t slowChecks = 0;
+  ms checkTime{0};
+
+ private:
+  ms now() {
+    if (clock_) return clock_->elapsed();
+    return std::chrono::duration_cast<ms>(std::chrono::steady_clock::now().time_since_epoch());
+  }
+
+  std::shared_ptr<testClock> clock_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ended_ = false;
+  std::optional<uint32_t> code_;
+  std::vector<ms> checks_;
+};
+
+class Launch : public ::testing::Test {
+ protected:
+  tempDir dir;
+  std::shared_ptr<testClock> clock = std::make_shared<testClock>();
+  std::shared_ptr<fakePlayer> player = std::make_shared<fakePlayer>(clock);
+  std::shared_ptr<fakePlayer> watched;  // the player the current launch started
+  std::vector<std::string> events;
+  std::vector<std::string> startedArgs;
+  launchOps ops;
+  watchTiming fast = timing(50ms, 1000ms);
+
+  Launch() {
+    clock->ending = [this] { return watched && watched->hasEnded(); };
+    ops.playerProgram = [this] {
+      events.push_back("exe");
+      return outcome<std::string>::ok("C:\\Games\\ruffle.exe");
+    };
+    ops.workArea = [] { return workAreaInfo{1366, 728, 1}; };
+    ops.logPath = [this] { return log(); };
+    ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& log) {
+      events.push_back("start " + exe + " " + log);
+      startedArgs = args;
+      return started(player);
+    };
+  }
+  // The waiting thread must end before the test's objects go.
+  ~Launch() override { player->end(0); }
+
+  watchTiming timing(ms tick, ms deadline, ms follow = 50ms) {
+    return {tick, deadline, follow, clock};
+  }
+  outcome<std::shared_ptr<playerProcess>> started(std::shared_ptr<fakePlayer> p) {
+    watched = p;
+    return outcome<std::shared_ptr<playerProcess>>::ok(std::move(p));
+  }
+  std::string log() const { return (dir.path() / "ruffle.log").string(); }
+
+  // Lets the follower take one more look at the player after the deadline, and waits until that
+  // look is over: the follower then waits on the clock again.
+  void followerLooks() {
+    size_t before = player->checkCount();
+    clock->advanceWaiter(50ms);
+    ASSERT_TRUE(waitFor([&] { return player->checkCount() > before && clock->waiting() > 0; }));
+  }
+};
+
+TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
+  player->shownAt = 120ms;
+  auto r = launch::launchGame(ops, sampleSession(), false, "medium", fast);
+  ASSERT_FALSE(r.err);
+  EXPECT_TRUE(*r.value);
+  // Ticks at 50, 100 and 150 ms: the window counts from the third on.
+  EXPECT_EQ(player->checks(), (std::vector<ms>{50ms, 100ms, 150ms}));
+  EXPECT_EQ(clock->elapsed(), 150ms);
+
+  EXPECT_EQ(events, (std::vector<std::string>{"exe", "start C:\\Games\\ruffle.exe " + log()}));
+  // The size comes from the platform's work area.
+  EXPECT_EQ(startedArgs, launch::ruffleArgs(sampleSession(), false, "medium", {1342, 680, true}));
+}
+
+TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
+  player->shownAt = 0ms;
+  auto r = launch::launchGame(ops, sampleSession(), true, "best", timing(200ms, 5000ms));
+  ASSERT_FALSE(r.err);
+  EXPECT_TRUE(*r.value);
+  EXPECT_EQ(player->checks(), std::vector<ms>{200ms});
+  EXPECT_EQ(startedArgs.size(), 32u);
+}
+
+TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 400ms));
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  EXPECT_EQ(clock->elapsed(), 400ms);
+  EXPECT_EQ(player->checks(), (std::vector<ms>{50ms, 100ms, 150ms, 200ms, 250ms, 300ms, 350ms}));
+}
+
+TEST_F(Launch, TicksMissedDuringSlowChecksAreDropped) {
+  player->slowChecks = 2;  // the first two checks span four ticks each
+  player->checkTime = 200ms;
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 800ms));
+  ASSERT_FALSE(r.err);
+  // After a slow check the one tick due is taken at once and the missed ones are dropped:
+  // queued ticks would show as a burst of checks at the same moment.
+  EXPECT_EQ(player->checks(),
+            (std::vector<ms>{50ms, 250ms, 450ms, 500ms, 550ms, 600ms, 650ms, 700ms, 750ms}));
+}
+
+TEST_F(Launch, EarlyExitMessages) {
+  struct row {
+    std::optional<uint32_t> code;
+    std::string log;
+    bool writeLog;
+    std::string want;
+  } rows[] = {
+      {0, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 0)."},
+      {0xC0000005u, "", true, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477)."},
+      {std::nullopt, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 0)."},
+      {0xFFFFFFFFu, "", false, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 4294967295)."},
+      {1, "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nERROR: bad movie\n\n", true,
+       "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nl8\nl9\nERROR: bad movie"},
+      {2, "  only line  ", true, "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 2).\nonly line"},
+  };
+  for (const row& r : rows) {
+    auto p = std::make_shared<fakePlayer>(clock);
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+      if (r.writeLog)
+        writeAll(log(), r.log);
+      else
+        std::filesystem::remove(log());
+      p->end(r.code);
+      return started(p);
+    };
+    auto before = clock->elapsed();
+    auto res = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+    ASSERT_TRUE(res.err) << r.want;
+    EXPECT_TRUE(res.err->isUser());
+    EXPECT_EQ(res.err->text(), r.want);
+    // Told at once, not at a tick.
+    EXPECT_EQ(clock->elapsed(), before);
+    EXPECT_TRUE(p->checks().empty());
+  }
+}
+
+TEST_F(Launch, LogNotOpenedForThisPlayerIsNotQuoted) {
+  // Lines left by an earlier player would pass for this one's reasons.
+  writeAll(log(), "earlier player\n");
+  player->logged = false;
+  player->end(9);
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 9).");
+}
+
+TEST_F(Launch, ExitWhileWatchingEndsTheWatchAtOnce) {
+  clock->at(180ms, [&] { player->end(0xC0000005u); });
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477).");
+  EXPECT_EQ(player->checks(), (std::vector<ms>{50ms, 100ms, 150ms}));
+  EXPECT_EQ(clock->elapsed(), 180ms);  // not at the next tick
+}
+
+// The player's log line for a movie it could not fetch; it then shows nothing and never ends.
+const std::string kMovie404 =
+    "\x1b[2m2026-12-17T14:41:14.123456Z\x1b[0m \x1b[31mERROR\x1b[0m "
+    "\x1b[2mruffle_desktop::player\x1b[0m\x1b[2m:\x1b[0m Async error: HTTP Status is not OK: Got "
+    "404 Not Found status: 404 redirected: false length: 0\n";
+const std::string kNotLoaded404 =
+    "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết nối "
+    "mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.";
+
+TEST_F(Launch, MovieThatFailsToLoadEndsThePlayerWithAMessage) {
+  clock->at(120ms, [&] { writeAll(log(), " INFO ruffle_desktop: loading\n" + kMovie404); });
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError(kNotLoaded404));
+  EXPECT_TRUE(player->terminated);
+  EXPECT_EQ(clock->elapsed(), 150ms);
+}
+
+TEST_F(Launch, FailureLinesAreNotReadWhenTheLogIsNotThisPlayers) {
+  writeAll(log(), kMovie404);
+  player->logged = false;
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 300ms));
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  EXPECT_FALSE(player->terminated);
+  followerLooks();
+  EXPECT_FALSE(player->terminated);
+}
+
+TEST_F(Launch, SlowMovieIsFollowedPastTheDeadlineNotCutShort) {
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 300ms));
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  followerLooks();
+  followerLooks();
+  EXPECT_FALSE(player->terminated);  // still loading: left running
+  writeAll(log(), kMovie404);        // the download fails later on
+  clock->advanceWaiter(50ms);
+  EXPECT_TRUE(waitFor([&] { return player->terminated.load(); }, 5s));
+}
+
+TEST_F(Launch, WindowShownAfterTheDeadlineStopsTheFollower) {
+  player->shownAt = 400ms;
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 200ms));
+  ASSERT_FALSE(r.err);
+  EXPECT_FALSE(*r.value);
+  auto checks = player->checkCount();
+  clock->advanceWaiter(250ms);
+  ASSERT_TRUE(waitFor([&] { return player->checkCount() == checks + 1; }));
+  writeAll(log(), kMovie404);  // a game under way may log such lines for its own loads
+  // Nothing waits to look again.
+  EXPECT_FALSE(waitFor([&] { return clock->waiting() > 0; }, 100ms));
+  clock->advance(200ms);
+  EXPECT_EQ(player->checkCount(), checks + 1);
+  EXPECT_FALSE(player->terminated);
+}
+
+TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
+  launch::startedPlayers earlier;
+  auto unseen = std::make_shared<fakePlayer>(clock);
+  auto shown = std::make_shared<fakePlayer>(clock);
+  shown->shownAt = 0ms;
+  auto ended = std::make_shared<fakePlayer>(clock);
+  std::vector<std::shared_ptr<fakePlayer>> next{shown, unseen, ended, player};
+  std::vector<std::string> order;
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    order.push_back(std::string("start; unseen ") + (unseen->terminated ? "ended" : "running"));
+    auto p = next.front();
+    next.erase(next.begin());
+    return started(p);
+  };
+  auto play = [&] {
+    return launch::launchGame(ops, earlier, sampleSession(), false, "best",
+                              timing(20ms, 100ms, 20ms));
+  };
+  EXPECT_EQ(play().value, true);
+  EXPECT_EQ(play().value, false);
+  ended->end(0);
+  EXPECT_TRUE(play().err);
+  EXPECT_EQ(play().value, false);
+  // The unseen player was ended before the next start, not after it; the game on screen and the
+  // player that had already ended were left alone.
+  EXPECT_EQ(order, (std::vector<std::string>{"start; unseen running", "start; unseen running",
+                                             "start; unseen ended", "start; unseen ended"}));
+  EXPECT_TRUE(unseen->terminated);
+  EXPECT_FALSE(shown->terminated);
+  EXPECT_FALSE(ended->terminated);
+  for (auto& p : {unseen, shown, ended}) p->end(0);
+}
+
+TEST_F(Launch, MissingPlayerStartsNothing) {
+  const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
+  ops.playerProgram = [&] { return outcome<std::string>::fail(userError(missing)); };
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError(missing));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Launch, FailedStartIsAUserErrorWithTheReason) {
+  ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
+    return outcome<std::shared_ptr<launch::playerProcess>>::fail(
+        error::other("Access is denied. (5)"));
+  };
+  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(*r.err, userError("Không mở được Ruffle: Access is denied. (5)"));
+  EXPECT_EQ(events, std::vector<std::string>{"exe"});
+}
+
+// Platforms give no log path: the launch puts the log in the settings folder.
+TEST(LaunchOps, LogInTheSettingsFolderUnlessToldOtherwise) {
+  EXPECT_EQ(launchOps{}.logPath(),
+            paths::join(platform::pathStyle(), {settings::configDir(), "ruffle.log"}));
+}
+
+// The exit result crosses from the waiting thread to the watch while checks run; many short
+// launches on the steady clock give the thread checker its chances.
+TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
+  tempDir dir;
+  for (int round = 0; round < 30; ++round) {
+    auto p = std::make_shared<fakePlayer>();
+    launch::launchOps ops;
+    ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+    ops.workArea = [] { return workAreaInfo{}; };
+    ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+      return outcome<std::shared_ptr<launch::playerProcess>>::ok(p);
+    };
+    std::thread ender([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
+      p->end(round);
+    });
+    auto r = launch::launchGame(ops, sampleSession(), false, "best", {1ms, 5000ms});
+    ender.join();
+    ASSERT_TRUE(r.err);
+    EXPECT_EQ(r.err->text(),
+              "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi " + std::to_string(round) + ").");
+  }
+}
+
+// A player not seen by the deadline is followed on a thread of its own while the next Play ends
+// it and its waiting thread reports the end.
+TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
+  tempDir dir;
+  launch::startedPlayers earlier;
+  std::vector<std::shared_ptr<fakePlayer>> players;
+  launch::launchOps ops;
+  ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+  ops.workArea = [] { return workAreaInfo{}; };
+  ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    players.push_back(std::make_shared<fakePlayer>());
+    return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
+  };
+  for (int round = 0; round < 20; ++round) {
+    auto r = launch::launchGame(ops, earlier, sampleSession(), false, "best", {1ms, 3ms, 1ms});
+    ASSERT_EQ(r.value, false);
+  }
+  for (std::size_t k = 0; k + 1 < players.size(); ++k) EXPECT_TRUE(players[k]->terminated) << k;
+  players.back()->end(0);
+}
+
+}  // namespace
