@@ -99,7 +99,7 @@ struct slowGate {
 
 void runCalls(benchmark::State& state, int waitingSlowCalls) {
   countingBrowser w;
-  page::host h(w, [](const std::string&, std::string_view) { return response{}; });
+  page::host h(w, [](const std::string&, std::string_view) { return commandReply{}; });
   slowGate gate;
   launcher l;
   bridge b(h, [&](const std::string& method, std::string_view params) {
@@ -128,11 +128,11 @@ void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) {
 // The time the window thread itself spends in call(): it must never wait for a command.
 void BM_WindowThreadTimeInCall(benchmark::State& state) {
   countingBrowser w;
-  page::host h(w, [](const std::string&, std::string_view) { return response{}; });
+  page::host h(w, [](const std::string&, std::string_view) { return commandReply{}; });
   slowGate gate;
   bridge b(h, [&](const std::string&, std::string_view) {
     gate.wait();
-    return response{};
+    return commandReply{};
   });
   long calls = 0;
   for (auto _ : state) {

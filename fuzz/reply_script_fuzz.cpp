@@ -16,7 +16,7 @@ using namespace unicode;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int64_t n = in.ConsumeIntegral<int64_t>();
-  response r;
+  commandReply r;
   if (in.ConsumeBool()) {
     r.res.emplace();
     for (int count = in.ConsumeIntegralInRange(0, 8); count > 0; --count) {

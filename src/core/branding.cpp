@@ -46,7 +46,7 @@ centred centerWindow(windowSystem& ws, windowId w) {
 }
 
 void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) {
-  for (windowId w : ws.gameWindows()) {
+  for (windowId w : ws.windowsToBrand()) {
     // Tried once per window, whatever the outcome: a failure would fail again.
     if (st.identified.insert(w).second) ws.setIdentity(w);
 

@@ -35,7 +35,7 @@ class windowSystem {
 
   // The game's own windows as a player sees them (visible, top-level, without owner, not the
   // player's helper window), in the system's order.
-  virtual std::vector<windowId> gameWindows() = 0;
+  virtual std::vector<windowId> windowsToBrand() = 0;
   // The taskbar identity for one window; its outcome is not reported.
   virtual void setIdentity(windowId w) = 0;
   // The window rectangle, none when it cannot be read.

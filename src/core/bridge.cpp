@@ -5,7 +5,7 @@
 #include "secret.h"
 
 namespace {
-void deliver(page::host& h, int64_t n, const response& r) {
+void deliver(page::host& h, int64_t n, const commandReply& r) {
   h.dispatch([&h, script = replyScript(n, r)] { h.evaluate(script); });
 }
 }  // namespace
@@ -24,7 +24,7 @@ void bridge::call(int64_t n, std::string method, secret::text params) {
   auto held = std::make_shared<secret::text>(std::move(params));
   bool started = platform::startTask([this, n, method, held] {
     const std::string& params = held->str();
-    response r;
+    commandReply r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
     try {
       r = run_(method, params);

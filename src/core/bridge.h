@@ -19,7 +19,8 @@ class host;  // page_host.h
 class bridge {
  public:
   // Runs the command a method names with the call's JSON parameters; blocks while it works.
-  using commandRunner = std::function<response(const std::string& method, std::string_view params)>;
+  using commandRunner =
+      std::function<commandReply(const std::string& method, std::string_view params)>;
 
   bridge(page::host& h, commandRunner run) : host_(h), run_(std::move(run)) {}
   // Waits for the tasks still running: each ends by queueing its reply through the host.

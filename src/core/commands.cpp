@@ -18,8 +18,8 @@ void decodeParams(std::string_view json, callParams& p) {
                                   {"what", &p.What}});
 }
 
-response runCommand(launcher& l, const std::string& method, std::string_view params) {
-  using command = response (*)(launcher&, callParams&);
+commandReply runCommand(launcher& l, const std::string& method, std::string_view params) {
+  using command = commandReply (*)(launcher&, callParams&);
   static const std::map<std::string, command> table = {
       {"init", commands::init}, {"prefs", commands::prefs},   {"logout", commands::logout},
       {"open", commands::open}, {"status", commands::status}, {"login", commands::login},

@@ -52,25 +52,25 @@ struct services {
 // The state every command shares; each part locks for itself.
 struct launcher {
   settings::settingsStore settings;
-  sessionSlot session;
+  sessionSlot sess;          // the current login
   std::string serverSource;  // "file", "config" or empty; set once at start
   services sys;
   launch::startedPlayers players;
 };
 
 // Decodes the parameters and runs the command the method names (compared byte for byte).
-response runCommand(launcher& l, const std::string& method, std::string_view params);
+commandReply runCommand(launcher& l, const std::string& method, std::string_view params);
 
 // Stores the four game preferences of a prefs or play call and saves them; the settings as stored.
 settings::config storePreferences(launcher& l, const callParams& p);
 
 // Settings and the page's surroundings.
-response init(launcher& l, callParams& p);
-response prefs(launcher& l, callParams& p);
-response logout(launcher& l, callParams& p);
-response open(launcher& l, callParams& p);
+commandReply init(launcher& l, callParams& p);
+commandReply prefs(launcher& l, callParams& p);
+commandReply logout(launcher& l, callParams& p);
+commandReply open(launcher& l, callParams& p);
 // The game server and the game.
-response status(launcher& l, callParams& p);
-response login(launcher& l, callParams& p);
-response play(launcher& l, callParams& p);
+commandReply status(launcher& l, callParams& p);
+commandReply login(launcher& l, callParams& p);
+commandReply play(launcher& l, callParams& p);
 }  // namespace commands

@@ -20,7 +20,7 @@ void putServer(result& r, const serverInfo& s) {
 
 }  // namespace
 
-response status(launcher& l, callParams& p) {
+commandReply status(launcher& l, callParams& p) {
   outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
   result r;
@@ -28,7 +28,7 @@ response status(launcher& l, callParams& p) {
   return {std::move(r), std::nullopt};
 }
 
-response login(launcher& l, callParams& p) {
+commandReply login(launcher& l, callParams& p) {
   std::string user = unicode::trimSpace(p.Username);
   if (user.empty()) return {std::nullopt, userError("Hãy nhập tài khoản.")};
   // The password is taken as typed: one of spaces is a password.
@@ -49,7 +49,7 @@ response login(launcher& l, callParams& p) {
   sess->username = g.value->username;
   sess->token = g.value->token;
   sess->at = l.sys.now();
-  l.session.set(std::move(sess));
+  l.sess.set(std::move(sess));
   l.settings.update([&](settings::config& c) {
     c.Server = info.Server;
     c.Remember = p.Remember;

@@ -13,11 +13,11 @@ constexpr std::chrono::milliseconds kCloseDelay{1200};
 const char* const kRelogin = "Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.";
 }  // namespace
 
-response play(launcher& l, callParams& p) {
+commandReply play(launcher& l, callParams& p) {
   const settings::config stored = storePreferences(l, p);
-  sessionRef s = l.session.get();
+  sessionRef s = l.sess.get();
   if (!s || l.sys.now() - s->at > kSessionLifetime) {
-    l.session.clearIf(s);
+    l.sess.clearIf(s);
     return {result{{"relogin", true}}, userError(kRelogin)};
   }
 

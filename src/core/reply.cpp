@@ -5,7 +5,7 @@
 #include "json_fields.h"
 #include "utf8.h"
 
-std::string replyScript(int64_t n, const response& r) {
+std::string replyScript(int64_t n, const commandReply& r) {
   nlohmann::json reply = nlohmann::json::object();
   // Texts from a game server may hold any bytes: replaced rather than failing the reply.
   if (r.res)

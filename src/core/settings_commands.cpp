@@ -30,7 +30,7 @@ settings::config storePreferences(launcher& l, const callParams& p) {
   });
 }
 
-response init(launcher& l, callParams&) {
+commandReply init(launcher& l, callParams&) {
   const settings::config c = l.settings.read();
   result r{
       {"server", c.Server},
@@ -47,18 +47,18 @@ response init(launcher& l, callParams&) {
   return {std::move(r), std::nullopt};
 }
 
-response prefs(launcher& l, callParams& p) {
+commandReply prefs(launcher& l, callParams& p) {
   storePreferences(l, p);
   return {result{}, std::nullopt};
 }
 
-response logout(launcher& l, callParams&) {
-  l.session.clear();
+commandReply logout(launcher& l, callParams&) {
+  l.sess.clear();
   return {result{}, std::nullopt};
 }
 
-response open(launcher& l, callParams& p) {
-  sessionRef sess = l.session.get();
+commandReply open(launcher& l, callParams& p) {
+  sessionRef sess = l.sess.get();
   std::string stored = sess ? std::string() : l.settings.read().Server;
   // The session's server is normalised again rather than its Base taken as it stands, so that
   // nothing but a canonical address ever reaches the shell.

@@ -159,10 +159,10 @@ std::vector<std::string> childEnvironment(char** env) {
 
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
                              const std::string& dir, int outFd, int heldFd) {
-  using result = outcome<pid_t>;
+  using spawned = outcome<pid_t>;
   for (const std::string& a : args)
     if (a.find('\0') != std::string::npos)
-      return result::fail(error::other("an argument holds a NUL character"));
+      return spawned::fail(error::other("an argument holds a NUL character"));
   spawnSetup s;
   posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) {
@@ -195,15 +195,15 @@ outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::stri
 
   pid_t pid = 0;
   int rc = posix_spawn(&pid, exe.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
-  if (rc != 0) return result::fail(error::other(systemMessage(rc)));
-  return result::ok(pid);
+  if (rc != 0) return spawned::fail(error::other(systemMessage(rc)));
+  return spawned::ok(pid);
 }
 
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
                                                             const std::string& log,
                                                             const std::string& helper) {
-  using result = outcome<std::shared_ptr<launch::playerProcess>>;
+  using playerStart = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::posix, log));
   // The log may hold the movie's address, which carries the login token: the user's alone.
   // An existing one is narrowed too, unless it is no plain file (a link to /dev/null, say).
@@ -214,12 +214,12 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   const bool logged = static_cast<bool>(logFd);
   // The player writes through its own copy.
   logFd.reset();
-  if (started.err) return result::fail(*started.err);
+  if (started.err) return playerStart::fail(*started.err);
   pid_t pid = *started.value;
   // The player is our child and unreaped, so its id cannot pass to another process before this.
   auto player = std::make_shared<linuxPlayer>(pid, uniqueFd(pidfd_open(pid, 0)), logged);
   if (!helper.empty()) startHelperProgram(helper, pid, player->pidfd());
-  return result::ok(std::move(player));
+  return playerStart::ok(std::move(player));
 }
 
 launch::launchOps linuxLaunchOps() {

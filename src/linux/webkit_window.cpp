@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gobject_ptr.h"
 #include "json_fields.h"
 #include "secret.h"
 
@@ -35,19 +36,18 @@ gboolean focusPage(GtkWidget*, GdkEvent*, gpointer web) {
 std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
   std::unique_ptr<webkitWindow> w(new webkitWindow());
   // Nothing the page does is kept on disk: it has no origin of its own to keep it for.
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings,
+  gobjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  gobjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  w->content_ = webkit_user_content_manager_new();
-  w->web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                         settings, "user-content-manager", w->content_, nullptr));
-  g_object_unref(settings);
-  g_object_unref(context);
-  g_object_ref(w->web_);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  w->content_.reset(webkit_user_content_manager_new());
+  // A reference of our own: the view outlives its window, whose destruction drops the other.
+  w->web_ = newRef(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                                "settings", settings.get(), "user-content-manager",
+                                                w->content_.get(), nullptr)));
 
   w->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(w->window_);
@@ -56,13 +56,13 @@ std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
   for (GdkPixbuf* p : o.icons) icons = g_list_append(icons, p);
   gtk_window_set_icon_list(win, icons);
   g_list_free(icons);
-  gtk_widget_set_size_request(GTK_WIDGET(w->web_), o.width, o.height);
-  gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->web_));
+  gtk_widget_set_size_request(GTK_WIDGET(w->web_.get()), o.width, o.height);
+  gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->web_.get()));
   gtk_window_set_resizable(win, FALSE);
   gtk_window_move(win, o.x, o.y);
   w->connectSignals();
   gtk_widget_show_all(w->window_);
-  gtk_widget_grab_focus(GTK_WIDGET(w->web_));
+  gtk_widget_grab_focus(GTK_WIDGET(w->web_.get()));
   return w;
 }
 
@@ -70,19 +70,17 @@ webkitWindow::~webkitWindow() {
   close();
   std::lock_guard lock(wakeMu_);
   if (wakeSource_) g_source_remove(wakeSource_);
-  if (web_) g_object_unref(web_);
-  if (content_) g_object_unref(content_);
 }
 
 void webkitWindow::connectSignals() {
-  g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-  g_signal_connect(web_, "create", G_CALLBACK(refuseNewView), nullptr);
-  g_signal_connect(web_, "context-menu", G_CALLBACK(refuse), nullptr);
-  g_signal_connect(web_, "permission-request", G_CALLBACK(denyPermission), nullptr);
-  g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
-  g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
-  g_signal_connect(web_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(focusPage), web_);
+  g_signal_connect(web_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(web_.get(), "create", G_CALLBACK(refuseNewView), nullptr);
+  g_signal_connect(web_.get(), "context-menu", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(web_.get(), "permission-request", G_CALLBACK(denyPermission), nullptr);
+  g_signal_connect(web_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(web_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
+  g_signal_connect(web_.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(focusPage), web_.get());
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
 }
 
@@ -122,7 +120,7 @@ gboolean webkitWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GEr
 void webkitWindow::loadChanged(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) loadFailed_ = false;
   if (event != WEBKIT_LOAD_FINISHED || !events_) return;
-  const char* uri = webkit_web_view_get_uri(web_);
+  const char* uri = webkit_web_view_get_uri(web_.get());
   events_->navigationCompleted(std::nullopt, !loadFailed_, uri ? uri : "");
 }
 
@@ -133,16 +131,16 @@ void webkitWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptRe
 
 void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
   JSCValue* value = webkit_javascript_result_get_js_value(r);
-  char* json = value ? jsc_value_to_json(value, 0) : nullptr;
+  std::unique_ptr<char, decltype(&g_free)> json(value ? jsc_value_to_json(value, 0) : nullptr,
+                                                g_free);
   if (!json) return;
-  secret::text text{std::string_view(json)};
+  secret::text text{std::string_view(json.get())};
   // A login's message carries the password: WebKit's copy is ours to clear.
-  volatile char* p = json;
-  for (std::size_t i = 0, n = std::strlen(json); i < n; ++i) p[i] = 0;
-  g_free(json);
+  volatile char* p = json.get();
+  for (std::size_t i = 0, n = std::strlen(json.get()); i < n; ++i) p[i] = 0;
   // The messages of a document count as the view's current one's: only our navigation ever
   // proceeds, and the page's security policy allows it no frames.
-  const char* uri = webkit_web_view_get_uri(web_);
+  const char* uri = webkit_web_view_get_uri(web_.get());
   if (events_) events_->messageReceived(uri ? uri : "", std::move(text));
 }
 
@@ -172,9 +170,9 @@ void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
 }
 
 outcome<std::string> webkitWindow::openChannel(const std::string& name) {
-  g_signal_connect(content_, ("script-message-received::" + name).c_str(),
+  g_signal_connect(content_.get(), ("script-message-received::" + name).c_str(),
                    G_CALLBACK(onScriptMessage), this);
-  if (!webkit_user_content_manager_register_script_message_handler(content_, name.c_str()))
+  if (!webkit_user_content_manager_register_script_message_handler(content_.get(), name.c_str()))
     return outcome<std::string>::fail(error::other("channel " + name + ": the name is taken"));
   return outcome<std::string>::ok(
       "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[" +
@@ -182,11 +180,11 @@ outcome<std::string> webkitWindow::openChannel(const std::string& name) {
 }
 
 std::optional<error> webkitWindow::addStartScript(const std::string& script) {
-  WebKitUserScript* s =
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> s(
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, s);
-  webkit_user_script_unref(s);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      webkit_user_script_unref);
+  webkit_user_content_manager_add_script(content_.get(), s.get());
   return std::nullopt;
 }
 
@@ -213,8 +211,9 @@ void webkitWindow::wake() {
 
 void webkitWindow::evaluate(const std::string& script) {
   if (web_)
-    webkit_web_view_evaluate_javascript(web_, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(web_.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void webkitWindow::run() {
@@ -225,7 +224,7 @@ void webkitWindow::run() {
 }
 
 bool webkitWindow::loadHtml(const std::string& html) {
-  webkit_web_view_load_html(web_, html.c_str(), nullptr);
+  webkit_web_view_load_html(web_.get(), html.c_str(), nullptr);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gobject_ptr.h"
 #include "page_browser.h"
 
 namespace lnx {
@@ -31,7 +32,7 @@ class webkitWindow final : public page::browser {
   ~webkitWindow() override;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
-  WebKitWebView* webView() const { return web_; }
+  WebKitWebView* webView() const { return web_.get(); }
 
   void attach(page::browserEvents* events) override { events_ = events; }
   outcome<std::string> openChannel(const std::string& name) override;
@@ -62,9 +63,9 @@ class webkitWindow final : public page::browser {
   static void onDestroy(GtkWidget*, gpointer self);
   static gboolean onWake(gpointer self);
 
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* web_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  GtkWidget* window_ = nullptr;  // GTK's own, until its destroy signal
+  gobjectPtr<WebKitWebView> web_;
+  gobjectPtr<WebKitUserContentManager> content_;
   page::browserEvents* events_ = nullptr;
   bool loadFailed_ = false;
   bool running_ = false;

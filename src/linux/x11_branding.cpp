@@ -54,7 +54,7 @@ std::optional<std::string> legacyName(const x11Connection& x, Window w) {
 
 }  // namespace
 
-std::vector<branding::windowId> x11Windows::gameWindows() {
+std::vector<branding::windowId> x11Windows::windowsToBrand() {
   // Every top-level window is looked at only when the set of them may have changed, and every
   // few seconds for what no event we listen to reports (a dialog of the game's that stops being
   // one); other passes cost a few requests about the game's own windows.

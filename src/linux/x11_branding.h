@@ -24,7 +24,7 @@ class x11Windows : public branding::windowSystem {
   x11Windows(const x11Connection& x, pid_t pid, int pidfd, std::vector<unsigned long> icon)
       : x_(x), pid_(pid), pidfd_(pidfd), icon_(std::move(icon)) {}
 
-  std::vector<branding::windowId> gameWindows() override;
+  std::vector<branding::windowId> windowsToBrand() override;
   void setIdentity(branding::windowId w) override;
   std::optional<rect> windowRect(branding::windowId w) override;
   bool isMaximized(branding::windowId w) override;

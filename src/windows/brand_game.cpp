@@ -40,7 +40,7 @@ std::optional<LRESULT> sendMsg(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return static_cast<LRESULT>(result);
 }
 
-std::vector<branding::windowId> win32Windows::gameWindows() {
+std::vector<branding::windowId> win32Windows::windowsToBrand() {
   std::vector<branding::windowId> ids;
   for (HWND w : win::gameWindows(pid_)) ids.push_back(reinterpret_cast<branding::windowId>(w));
   return ids;

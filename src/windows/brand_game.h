@@ -18,7 +18,7 @@ class win32Windows : public branding::windowSystem {
   win32Windows(HANDLE process, DWORD pid, std::string exePath)
       : process_(process), pid_(pid), exePath_(std::move(exePath)) {}
 
-  std::vector<branding::windowId> gameWindows() override;
+  std::vector<branding::windowId> windowsToBrand() override;
   void setIdentity(branding::windowId w) override;
   std::optional<rect> windowRect(branding::windowId w) override;
   bool isMaximized(branding::windowId w) override;

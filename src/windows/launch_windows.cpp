@@ -187,7 +187,7 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
                                                             const std::vector<std::string>& args,
                                                             const std::string& log,
                                                             const helperStart& helper) {
-  using result = outcome<std::shared_ptr<launch::playerProcess>>;
+  using playerStart = outcome<std::shared_ptr<launch::playerProcess>>;
   platform::makeDirs(paths::parent(paths::style::windows, log));
 
   // Inheritable, but only through the explicit list below, so no other child
@@ -232,7 +232,7 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   std::wstring program = widen(exe);
   std::optional<std::wstring> cmd = commandLine(program, args);
   if (!cmd)
-    return result::fail(error::other(
+    return playerStart::fail(error::other(
         "the player's path or an argument holds a NUL character, which would cut its command "
         "line short"));
   std::wstring dir = widen(paths::parent(paths::style::windows, exe));
@@ -242,14 +242,14 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles,
                       flags | CREATE_UNICODE_ENVIRONMENT, env.data(),
                       dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
-    return result::fail(error::other(systemMessage(GetLastError())));
+    return playerStart::fail(error::other(systemMessage(GetLastError())));
   kernelHandle thread(pi.hThread);
   auto player = std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
                                                 static_cast<bool>(logFile));
   if (helper) helper(player->handle(), pi.dwProcessId);
   // The thread, log and NUL handles close here; the player writes through its
   // own copies.
-  return result::ok(std::move(player));
+  return playerStart::ok(std::move(player));
 }
 
 launch::launchOps windowsLaunchOps() {

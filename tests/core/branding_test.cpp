@@ -41,7 +41,7 @@ class fakeSystem : public windowSystem {
   }
   long count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
 
-  std::vector<branding::windowId> gameWindows() override { return order; }
+  std::vector<branding::windowId> windowsToBrand() override { return order; }
   void setIdentity(windowId w) override { note("identity", w); }
   std::optional<rect> windowRect(windowId w) override { return wins[w].r; }
   bool isMaximized(windowId w) override { return wins[w].maximized; }

@@ -17,7 +17,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   fakePage page;
   fakeBrowser& w = page.browser;
   std::atomic<bool> release{false};
-  bridge b(page.host, [&](const std::string& method, std::string_view params) -> response {
+  bridge b(page.host, [&](const std::string& method, std::string_view params) -> commandReply {
     if (method == "slow")
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (method == "throws") throw std::runtime_error("boom");

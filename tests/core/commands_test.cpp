@@ -72,7 +72,7 @@ TEST(CommandParams, DeepNestingAndHugeTextsDoNotCrash) {
 TEST(CommandDispatch, UnknownMethodsAreRefused) {
   commands::launcher l;
   for (const char* method : {"Init", "", "INIT", "init ", "__proto__", "toString"}) {
-    response r = commands::runCommand(l, method, "{}");
+    commandReply r = commands::runCommand(l, method, "{}");
     EXPECT_FALSE(r.res) << method;
     ASSERT_TRUE(r.err) << method;
     EXPECT_TRUE(r.err->isUser());

@@ -32,15 +32,15 @@ class GameCommands : public ::testing::Test {
     http->answer("/api/login", 200, R"({"ok":true,"token":"tok","username":"An_Server"})");
   }
 
-  std::string error(const response& r) { return r.err ? r.err->text() : "<none>"; }
-  sessionRef current() { return l.session.get(); }
+  std::string error(const commandReply& r) { return r.err ? r.err->text() : "<none>"; }
+  sessionRef current() { return l.sess.get(); }
   config stored() { return l.settings.read(); }
   // Stores an earlier login and settings, so tests can see what a failed login leaves alone.
   void earlierLogin() {
     auto s = std::make_shared<session>();
     s->username = "old";
     s->token = "old-token";
-    l.session.set(s);
+    l.sess.set(s);
     settings::config c;
     c.Server = "old:1";
     c.Remember = true;
@@ -50,7 +50,7 @@ class GameCommands : public ::testing::Test {
 };
 
 TEST_F(GameCommands, StatusAnswersWithTheServersFigures) {
-  response r = commands::runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
+  commandReply r = commands::runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
   ASSERT_FALSE(r.err) << error(r);
   const result want = {{"server", std::string("127.0.0.1:9000")},
                        {"online", int64_t(5)},
@@ -64,7 +64,7 @@ TEST_F(GameCommands, StatusFailuresChangeNothing) {
   earlierLogin();
   settings::config before = stored();
   sessionRef sess = current();
-  response r = commands::runCommand(l, "status", R"({"server":""})");
+  commandReply r = commands::runCommand(l, "status", R"({"server":""})");
   EXPECT_FALSE(r.res);
   EXPECT_EQ(error(r), "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080");
   http->fail("/web/status");
@@ -90,7 +90,7 @@ TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
       {R"({"username":"an","password":"pw","server":"a_b:abc"})", "Cổng máy chủ không hợp lệ: abc"},
   };
   for (const row& r : rows) {
-    response res = commands::runCommand(l, "login", r.params);
+    commandReply res = commands::runCommand(l, "login", r.params);
     EXPECT_FALSE(res.res) << r.params;
     EXPECT_EQ(error(res), r.message) << r.params;
   }
@@ -101,7 +101,7 @@ TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
 
 TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   clock += std::chrono::seconds(42);
-  response r = commands::runCommand(
+  commandReply r = commands::runCommand(
       l, "login",
       R"({"server":"http://10.0.0.5:8080/news","username":"  An  ","password":"   ","remember":true})");
   ASSERT_FALSE(r.err) << error(r);
@@ -140,7 +140,7 @@ TEST_F(GameCommands, LoginStoresSessionAndSettings) {
 TEST_F(GameCommands, LoginWithoutRememberForgetsTheStoredName) {
   earlierLogin();
   http->answer("/api/login", 200, R"({"ok":true,"token":"tok"})");
-  response r =
+  commandReply r =
       commands::runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(std::get<std::string>(r.res->at("username")), "đức");
@@ -178,7 +178,7 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
     p.Username = "an";
     p.Password = "secret";
     p.Remember = true;
-    response res = commands::login(l, p);
+    commandReply res = commands::login(l, p);
     EXPECT_FALSE(res.res);
     EXPECT_EQ(error(res), r.message);
     EXPECT_EQ(p.Password, "") << "the password must not outlive the call";
@@ -188,7 +188,7 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";
-  response res = commands::login(l, p);
+  commandReply res = commands::login(l, p);
   EXPECT_EQ(error(res), "Địa chỉ gamehost:8080 không phải máy chủ Quellmar (HTTP 302).");
   EXPECT_EQ(p.Password, "");
 
@@ -202,7 +202,7 @@ TEST_F(GameCommands, SuccessfulLoginClearsThePassword) {
   p.Server = "gamehost";
   p.Username = "an";
   p.Password = "secret";
-  response r = commands::login(l, p);
+  commandReply r = commands::login(l, p);
   ASSERT_FALSE(r.err) << error(r);
   EXPECT_EQ(p.Password, "");
 }

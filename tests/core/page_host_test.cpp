@@ -15,7 +15,7 @@ namespace {
 
 TEST(PageHost, AnEndedPageProcessIsLoadedAgainThreeTimesThenOnlyReported) {
   fakeBrowser b;
-  page::host h(b, [](const std::string&, std::string_view) { return response{}; });
+  page::host h(b, [](const std::string&, std::string_view) { return commandReply{}; });
   ASSERT_FALSE(h.bind());
   h.show("<p>page</p>");
   ASSERT_TRUE(waitFor([&] { return b.navigations().size() == 1; }));
@@ -34,7 +34,7 @@ TEST(PageHost, AnEndedPageProcessIsLoadedAgainThreeTimesThenOnlyReported) {
 
 TEST(PageHost, BeforeAnyPageAnEndedProcessIsOnlyReported) {
   fakeBrowser b;
-  page::host h(b, [](const std::string&, std::string_view) { return response{}; });
+  page::host h(b, [](const std::string&, std::string_view) { return commandReply{}; });
   b.endPageProcess();
   ASSERT_TRUE(waitFor([&] { return b.warnings().size() == 1; }));
   EXPECT_TRUE(b.navigations().empty());
@@ -59,7 +59,7 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
   page::host h(b, [&](const std::string& m, std::string_view) {
     std::lock_guard lock(mu);
     got.push_back(m);
-    return response{};
+    return commandReply{};
   });
   ASSERT_FALSE(h.bind());
   page::browserEvents& e = *b.events;

@@ -38,7 +38,7 @@ TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   std::string seen;
   bridge b(page.host, [&](const std::string&, std::string_view params) {
     seen = std::string(params.substr(0, 2));
-    return response{result{}, std::nullopt};
+    return commandReply{result{}, std::nullopt};
   });
   std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
   freedMemory::watch(kPassword);

@@ -104,10 +104,10 @@ class Play : public ::testing::Test {
     auto s = std::make_shared<session>();
     s->token = std::move(token);
     s->at = loginAt;
-    l.session.set(s);
+    l.sess.set(s);
     return s;
   }
-  sessionRef current() { return l.session.get(); }
+  sessionRef current() { return l.sess.get(); }
   std::string savedSettings() { return readAll(appData.path() / "Quellmar" / "config.json"); }
 };
 
@@ -122,7 +122,7 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
     launches.clear();
     sessionRef s = login();
     nowAt = loginAt + r.age;
-    response res = commands::runCommand(l, "play", R"({"closeOnPlay":false})");
+    commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":false})");
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::nanoseconds>(r.age).count());
     if (r.plays) {
       EXPECT_FALSE(res.err);
@@ -140,7 +140,7 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
 
 TEST_F(Play, WithoutLoginAsksForLoginAfterSavingThePreferences) {
   for (int round = 0; round < 2; ++round) {
-    response res = commands::runCommand(
+    commandReply res = commands::runCommand(
         l, "play",
         R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
     EXPECT_EQ(res.err, userError(kRelogin));
@@ -160,10 +160,10 @@ TEST_F(Play, ExpiredSessionDoesNotDropALoginMadeMeanwhile) {
   fresh->token = "new";
   // The clock is read after the session: a login stores its session just then.
   l.sys.now = [&] {
-    l.session.set(fresh);
+    l.sess.set(fresh);
     return loginAt + 12h;
   };
-  response res = commands::runCommand(l, "play", "{}");
+  commandReply res = commands::runCommand(l, "play", "{}");
   EXPECT_EQ(res.err, userError(kRelogin));
   EXPECT_EQ(current(), fresh);
 }
@@ -192,7 +192,7 @@ TEST_F(Play, ShownAndClosing) {
   for (const row& r : rows) {
     login();
     launchAnswer = outcome<bool>::ok(r.seen);
-    response res =
+    commandReply res =
         commands::runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
     EXPECT_FALSE(res.err);
     EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
@@ -204,7 +204,7 @@ TEST_F(Play, ShownAndClosing) {
 TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   login();
   auto start = clock_::now();
-  response res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
+  commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_FALSE(w.browser.quitted());
@@ -218,7 +218,7 @@ TEST_F(Play, LaunchErrorPassesUnchangedAndKeepsTheSession) {
   sessionRef s = login();
   const std::string msg = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nboom";
   launchAnswer = outcome<bool>::fail(userError(msg));
-  response res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
+  commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.err, userError(msg));
   EXPECT_FALSE(res.res);
   EXPECT_EQ(current(), s);

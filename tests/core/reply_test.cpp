@@ -13,7 +13,7 @@ using nlohmann::json;
 
 TEST(Reply, EncodesResultsAndErrors) {
   struct replyCase {
-    response r;
+    commandReply r;
     json want;
   };
   const replyCase cases[] = {
@@ -40,8 +40,8 @@ TEST(Reply, EncodesResultsAndErrors) {
 }
 
 TEST(Reply, ServerTextsCannotBreakOutOfTheScript) {
-  response r{result{{"name", std::string("</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xFF")}},
-             std::nullopt};
+  commandReply r{result{{"name", std::string("</script><b>&\xE2\x80\xA8\xE2\x80\xA9\xFF")}},
+                 std::nullopt};
   std::string script = replyScript(1, r);
   for (const char* bad : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xFF"})
     EXPECT_EQ(script.find(bad), std::string::npos) << script;

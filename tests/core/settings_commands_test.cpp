@@ -48,14 +48,14 @@ class SettingsCommands : public ::testing::Test {
     s->info.Server = n.address;
     s->info.Base = "http://" + n.address;
     s->info.Host = n.host;
-    l.session.set(s);
+    l.sess.set(s);
   }
   fs::path settingsFile() const { return appData.path() / "Quellmar" / "config.json"; }
   config stored() { return l.settings.read(); }
 };
 
 TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
-  response r = commands::runCommand(l, "init", "{}");
+  commandReply r = commands::runCommand(l, "init", "{}");
   ASSERT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   const result want = {
@@ -83,7 +83,7 @@ TEST_F(SettingsCommands, InitAfterTheServerFile) {
   c.Display = "sharp";
   l.settings.reset(c);
   commands::callParams p;
-  response r = commands::init(l, p);
+  commandReply r = commands::init(l, p);
   ASSERT_TRUE(r.res);
   EXPECT_EQ(std::get<std::string>(r.res->at("server")), "10.0.0.2:8080");
   EXPECT_EQ(std::get<std::string>(r.res->at("serverSource")), "file");
@@ -123,7 +123,7 @@ TEST_F(SettingsCommands, PrefsStoresAndSaves) {
     before.CloseOnPlay = !c.closeOnPlay;
     l.settings.reset(before);
     fs::remove(settingsFile());
-    response r = commands::runCommand(l, "prefs", c.params);
+    commandReply r = commands::runCommand(l, "prefs", c.params);
     EXPECT_FALSE(r.err);
     ASSERT_TRUE(r.res);
     EXPECT_TRUE(r.res->empty());
@@ -155,7 +155,7 @@ TEST_F(SettingsCommands, StorePreferencesGivesTheRecordAsStored) {
 }
 
 TEST_F(SettingsCommands, LogoutDropsOnlyTheSession) {
-  response r = commands::runCommand(l, "logout", "{}");  // without a session as well
+  commandReply r = commands::runCommand(l, "logout", "{}");  // without a session as well
   EXPECT_FALSE(r.err);
   ASSERT_TRUE(r.res);
   EXPECT_TRUE(r.res->empty());
@@ -166,7 +166,7 @@ TEST_F(SettingsCommands, LogoutDropsOnlyTheSession) {
   l.settings.reset(c);
   r = commands::runCommand(l, "logout", "{}");
   EXPECT_FALSE(r.err);
-  EXPECT_EQ(l.session.get(), nullptr);
+  EXPECT_EQ(l.sess.get(), nullptr);
   EXPECT_EQ(l.settings.read().Server, "10.0.0.5:8080");
   EXPECT_FALSE(fs::exists(settingsFile()));
 }
@@ -209,9 +209,9 @@ TEST_F(SettingsCommands, OpenChoosesTheServer) {
     settings::config stored;
     stored.Server = c.stored;
     l.settings.reset(stored);
-    l.session.clear();
+    l.sess.clear();
     if (!c.session.empty()) login(c.session);
-    response r = commands::runCommand(l, "open", c.params);
+    commandReply r = commands::runCommand(l, "open", c.params);
     if (c.want.empty()) {
       EXPECT_FALSE(r.res);
       ASSERT_TRUE(r.err);
@@ -251,11 +251,11 @@ TEST_F(SettingsCommands, OpenNeverPassesHostileText) {
     settings::config stored;
     stored.Server = text;
     l.settings.reset(stored);
-    l.session.clear();
+    l.sess.clear();
     commands::callParams p;
     p.What = "home";
     p.Server = text;
-    response r = commands::open(l, p);
+    commandReply r = commands::open(l, p);
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->text(), kNoServer);
     EXPECT_TRUE(opened.empty());
@@ -264,7 +264,7 @@ TEST_F(SettingsCommands, OpenNeverPassesHostileText) {
     auto s = std::make_shared<session>();
     s->info.Server = text;
     s->info.Base = text;
-    l.session.set(s);
+    l.sess.set(s);
     r = commands::open(l, p);
     EXPECT_TRUE(r.err);
     EXPECT_TRUE(opened.empty());

@@ -48,7 +48,7 @@ class BrowserContract : public testing::Test {
         calls.push_back({m, std::string(p)});
       }
       if (m == "quit") host->dispatch([this] { host->quit(); });
-      return response{result{{"echo", m}}, std::nullopt};
+      return commandReply{result{{"echo", m}}, std::nullopt};
     });
     ASSERT_FALSE(host->bind());
   }

@@ -73,5 +73,5 @@ class fakeBrowser : public page::browser {
 // close timer, or a bridge of their own whose replies go through the host.
 struct fakePage {
   fakeBrowser browser;
-  page::host host{browser, [](const std::string&, std::string_view) { return response{}; }};
+  page::host host{browser, [](const std::string&, std::string_view) { return commandReply{}; }};
 };

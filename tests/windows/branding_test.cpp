@@ -481,7 +481,7 @@ TEST(BrandGame, LoopEndsSoonAfterTheGame) {
 class gameWindowOnly : public win32Windows {
  public:
   gameWindowOnly(standin& s, HWND w) : win32Windows(s.process.get(), s.pid, ""), w_(w) {}
-  std::vector<branding::windowId> gameWindows() override { return {branding::windowId(w_)}; }
+  std::vector<branding::windowId> windowsToBrand() override { return {branding::windowId(w_)}; }
 
  private:
   HWND w_;

@@ -563,9 +563,9 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   l.sys.launch = ops;
   auto s = std::make_shared<session>(hostileSession("user", "token"));
   s->at = std::chrono::steady_clock::now();
-  l.session.set(s);
+  l.sess.set(s);
 
-  response r = runCommand(l, "play", R"({"closeOnPlay":true})");
+  commandReply r = runCommand(l, "play", R"({"closeOnPlay":true})");
   auto answered = clock_::now();
   ASSERT_FALSE(r.err) << r.err->text();
   EXPECT_EQ(r.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
