@@ -31,15 +31,15 @@ std::string bindingScript(const std::string& name, const std::string& channel);
 // exactly three arguments: an integer (within the signed 64-bit range), a string and a string.
 std::optional<pageCall> decodeCall(std::string_view json);
 
-// Which navigations to allow and which messages to accept. Only the navigation that SetHtml
-// starts may proceed; messages count only when they come from the document it loaded, whose
+// Which navigations to allow and which messages to accept. Only the navigation that the host's
+// show starts may proceed; messages count only when they come from the document it loaded, whose
 // source is taken from the browser when that navigation completes rather than assumed (a
 // document loaded from a string reports about:blank today, and that is not ours to promise).
 class pageGuard {
  public:
-  // SetHtml is about to navigate: the next navigation that starts is ours.
+  // The host is about to load its document: the next navigation that starts is ours.
   void ownNavigationRequested();
-  // SetHtml's navigation could not be started after all.
+  // That navigation could not be started after all.
   void ownNavigationFailed();
   // A navigation starts; true when it may proceed.
   bool navigationStarting(uint64_t navigationId);
@@ -55,7 +55,7 @@ class pageGuard {
   static constexpr std::size_t kMaxHeld = 256;
 
  private:
-  int requested_ = 0;                  // SetHtml navigations not yet seen starting
+  int requested_ = 0;                  // our loads not yet seen starting
   std::optional<uint64_t> loading_;    // our navigation in progress
   std::optional<std::string> source_;  // our document's source once loaded
   std::deque<std::pair<std::string, secret::text>> held_;

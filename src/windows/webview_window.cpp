@@ -164,7 +164,7 @@ bool webviewWindow::finishBrowser(creation& state) {
 
 void webviewWindow::addBrowserHandlers() {
   EventRegistrationToken token;
-  // Only the navigation SetHtml starts may proceed: links, drops and script go nowhere.
+  // The host lets only its own document's navigation proceed: links, drops and script go nowhere.
   webview_->add_NavigationStarting(
       makeHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                   ICoreWebView2NavigationStartingEventArgs*>(

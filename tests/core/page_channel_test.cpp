@@ -64,8 +64,9 @@ std::vector<std::string> texts(const std::deque<secret::text>& ready) {
   return out;
 }
 
-// The launcher's own sequence: SetHtml, its navigation starts, the page's script sends before the
-// load completes, the load completes with whatever source the browser reports.
+// The launcher's own sequence: the host loads its document, its navigation starts, the page's
+// script sends before the load completes, the load completes with whatever source the browser
+// reports.
 pageGuard loaded(const std::string& source, uint64_t id = 1) {
   pageGuard g;
   g.ownNavigationRequested();
@@ -75,7 +76,7 @@ pageGuard loaded(const std::string& source, uint64_t id = 1) {
 }
 }  // namespace
 
-TEST(PageChannel, OnlyTheSetHtmlNavigationProceeds) {
+TEST(PageChannel, OnlyTheHostsOwnNavigationProceeds) {
   page::pageGuard g;
   EXPECT_FALSE(g.navigationStarting(1));  // nothing asked for: a link, a drop, a script
   g.ownNavigationRequested();
@@ -87,7 +88,7 @@ TEST(PageChannel, OnlyTheSetHtmlNavigationProceeds) {
   EXPECT_FALSE(g.navigationStarting(2));  // an old id is not a pass once its load is over
 }
 
-TEST(PageChannel, FailedSetHtmlLeavesNoPassForTheNextNavigation) {
+TEST(PageChannel, FailedOwnLoadLeavesNoPassForTheNextNavigation) {
   page::pageGuard g;
   g.ownNavigationRequested();
   g.ownNavigationFailed();

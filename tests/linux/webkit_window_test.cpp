@@ -216,7 +216,7 @@ TEST_F(WebkitWindow, LauncherPageCallsInitAndTakesTheReply) {
   EXPECT_TRUE(echoed());
 }
 
-TEST_F(WebkitWindow, OnlyTheSetHtmlNavigationProceedsAndNoWindowOpens) {
+TEST_F(WebkitWindow, OnlyTheHostsOwnNavigationProceedsAndNoWindowOpens) {
   countingServer web;
   h->show(testPage(R"(
     var opened = window.open(')" +
