@@ -39,7 +39,7 @@ std::optional<pageCall> decodeCall(std::string_view json) {
   }
   if (!v[2].is_string() || !v[3].is_string()) return std::nullopt;
   // Moved out of the parsed document rather than copied: the parameters may hold the password,
-  // and the caller wipes the one copy it gets.
+  // and the caller takes the one copy it gets into a secret string.
   return pageCall{std::move(v[0].get_ref<std::string&>()), number,
                   std::move(v[2].get_ref<std::string&>()), std::move(v[3].get_ref<std::string&>())};
 }
