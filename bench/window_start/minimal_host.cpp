@@ -13,34 +13,13 @@
 #include <string>
 #include <utility>
 
+#include "com_handler.h"
+
 namespace {
 
-// A COM completion handler of interface I whose Invoke takes Args: it runs fn.
+// The launcher's own handler object: the same one COM object per completion.
 template <typename I, typename... Args>
-class handler final : public I {
- public:
-  handler(const IID& iid, std::function<HRESULT(Args...)> fn) : iid_(iid), fn_(std::move(fn)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid_)) return E_NOINTERFACE;
-    *out = static_cast<I*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
-
- private:
-  LONG refs_ = 1;
-  IID iid_;
-  std::function<HRESULT(Args...)> fn_;
-};
+using handler = win::comHandler<I, Args...>;
 
 using environmentDone = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                 ICoreWebView2Environment*>;

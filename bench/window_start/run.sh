@@ -33,7 +33,7 @@ mkdir -p "$work/quellmar" "$work/minimal" "$work/bare"
 $cxx -mwindows -o "$work/bare/bare.exe" "$here/bare.cpp"
 $cxx -o "$work/driver.exe" "$here/driver.cpp"
 # As Microsoft's samples build a host: linked to the loader DLL, which sits beside it.
-$cxx -mwindows -s -isystem "$sdk/include" -isystem "$top/src/windows/mingw" \
+$cxx -mwindows -s -isystem "$sdk/include" -isystem "$top/src/windows/mingw" -I "$top/src/windows" \
   -o "$work/minimal/minimal_host.exe" "$here/minimal_host.cpp" "$loader" -lole32 -luuid
 cp "$loader" "$work/minimal/"
 "$page_document" "$work/minimal"
