@@ -1,26 +1,23 @@
 #include "helper_mode.h"
 
 #include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "brand_game.h"
 #include "process_mode.h"
 #include "strconv.h"
-#include "unique_handle.h"
 
 namespace win {
 
 namespace {
+// As the C runtime split the command line before wWinMain; asking the shell to split it again
+// would load shell32 at the start of every launch.
 std::vector<std::string> argumentList() {
   std::vector<std::string> args;
-  int argc = 0;
-  localPtr<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
-  if (!argv) return args;
-  for (int i = 0; i < argc; ++i) args.push_back(narrow(argv.get()[i]));
+  for (int i = 0; __wargv && i < __argc; ++i) args.push_back(narrow(__wargv[i]));
   return args;
 }
 }  // namespace

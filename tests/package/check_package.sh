@@ -11,6 +11,8 @@
 # 4. EXE's PE header asks Windows for ASLR with a high-entropy 64-bit address space and for DEP
 #    (DllCharacteristics DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT). LOADER's flags, which are
 #    Microsoft's to set, are printed as they are.
+# 5. EXE imports neither winhttp.dll nor shell32.dll at process start: they load on first use
+#    (src/windows/delay_load), as each cost milliseconds before the window.
 set -uo pipefail
 objdump=$1 exe=$2 loader=$3 license=$4 player=$5 src=$6 work=$7
 failures=0
@@ -28,6 +30,13 @@ for binary in "$exe" "$loader"; do
       *) fail "$(basename "$binary") imports $dll, which Windows does not have" ;;
     esac
   done
+  if [ "$binary" = "$exe" ]; then
+    for dll in winhttp.dll shell32.dll; do
+      case " $(echo $imports) " in
+        *" $dll "*) fail "$(basename "$exe") imports $dll at start; its .def in src/windows/delay_load lacks a function" ;;
+      esac
+    done
+  fi
 done
 
 pe_flags() { "$(dirname "$0")/pe_dll_characteristics.sh" "$objdump" "$1" | paste -sd ' ' -; }
