@@ -73,7 +73,16 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR ctx, DWORD status, LPVOID info, DWOR
 
 class winhttpClient : public http::client {
  public:
-  explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {
+  explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {}
+
+  outcome<http::response> exchange(const http::request& req) override {
+    std::call_once(opened_, [this] { open(); });
+    return send(req);
+  }
+
+ private:
+  // At the first request, not when the client is made: loading WinHTTP is no part of the start.
+  void open() {
     // No agent name: the launcher sends no User-Agent of its own. The automatic proxy setting
     // (Windows 8.1 and later) follows the system's proxy configuration.
     session_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -88,7 +97,7 @@ class winhttpClient : public http::client {
     WinHttpSetTimeouts(session_.get(), ms, ms, ms, ms);
   }
 
-  outcome<http::response> exchange(const http::request& req) override {
+  outcome<http::response> send(const http::request& req) {
     auto fail = [](const std::string& what, DWORD code) {
       return outcome<http::response>::fail(
           error::other("WinHTTP " + what + " failed: " + std::to_string(code)));
@@ -135,7 +144,6 @@ class winhttpClient : public http::client {
     return out;
   }
 
- private:
   enum class step { completed, failed, late };
 
   // Starts one asynchronous call and waits for its completion until the deadline.
@@ -210,6 +218,7 @@ class winhttpClient : public http::client {
   }
 
   std::chrono::milliseconds deadline_;
+  std::once_flag opened_;
   httpHandle session_;
 };
 
