@@ -35,25 +35,27 @@ void webview2Missing(const std::string& reason) {
 }
 
 std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox) {
-  auto version = webview2Version();
-  if (!version || version->empty()) {
-    beforeBox();
-    webview2Missing("Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher.");
-    return nullptr;
-  }
-  if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID()) setId(QLM_WIDE(QLM_TASKBAR_ID));
-
+  // The browser is asked for before anything else: a runtime takes hundreds of milliseconds to
+  // prepare it, and the taskbar identity and the window are made meanwhile. Whether a runtime is
+  // installed at all is asked only when that fails, to tell the player which box applies; with no
+  // runtime the call fails at once, before any identity or window.
   pixelSize size = layout::scaledClientSize(systemDPI());
   std::string dataDir =
       layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
+  auto setIdentity = [] {
+    if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID())
+      setId(QLM_WIDE(QLM_TASKBAR_ID));
+  };
   auto w = webviewWindow::create(
-      {QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir)});
-  if (!w) {
-    beforeBox();
-    webview2Missing("Không khởi tạo được Microsoft Edge WebView2 Runtime.");
-    return nullptr;
-  }
-  return w;
+      {QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir), setIdentity});
+  if (w) return w;
+  beforeBox();
+  auto version = webview2Version();
+  webview2Missing(
+      !version || version->empty()
+          ? "Máy tính chưa có Microsoft Edge WebView2 Runtime nên không mở được launcher."
+          : "Không khởi tạo được Microsoft Edge WebView2 Runtime.");
+  return nullptr;
 }
 
 }  // namespace win

@@ -98,6 +98,7 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   // The runtime starts its browser processes while the window is made.
   auto state = startEnvironment(o.userDataFolder);
   if (!state) return nullptr;
+  if (o.beforeWindow) o.beforeWindow();
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};

@@ -5,6 +5,7 @@
 #include <WebView2.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,13 @@ class webviewWindow final : public page::browser {
     int height;
     int iconId;  // icon group resource of the executable
     std::wstring userDataFolder;
+    // Runs once the runtime has taken the call for the environment, before the window is made.
+    std::function<void()> beforeWindow;
   };
 
-  // Makes the window and its browser, pumping messages until the browser is ready or has failed.
-  // None on failure; the window is gone again then.
+  // Asks the runtime for the browser's environment, makes the window while the runtime prepares
+  // it, and pumps messages until the browser is ready or has failed. None on failure; the window
+  // is gone again then, and none was made when the runtime refused the call at once.
   static std::unique_ptr<webviewWindow> create(const options& o);
   ~webviewWindow() override;
 

@@ -43,7 +43,7 @@ struct standinHarness {
     }
     script.close();
     windowThread = GetCurrentThreadId();
-    return webviewWindow::create({L"Quellmar contract", 400, 300, 1, widen(data.str())});
+    return webviewWindow::create({L"Quellmar contract", 400, 300, 1, widen(data.str()), {}});
   }
   std::string html() { return "<p>contract</p>"; }
   bool onWindowThread() { return GetCurrentThreadId() == windowThread; }
@@ -67,7 +67,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(WebviewWindow, BrowserContract, standinHarness);
 
 TEST(WebviewWindow, ClosingTheWindowEndsTheLoop) {
   tempDir data;
-  auto w = webviewWindow::create({L"Quellmar close", 400, 300, 1, widen(data.str())});
+  auto w = webviewWindow::create({L"Quellmar close", 400, 300, 1, widen(data.str()), {}});
   ASSERT_TRUE(w);
   int woken = 0;
   struct counter : page::browserEvents {
