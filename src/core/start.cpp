@@ -1,13 +1,11 @@
 #include "start.h"
 
-#include <future>
 #include <memory>
 
 #include "commands.h"
 #include "http.h"
 #include "page.h"
 #include "page_host.h"
-#include "platform.h"
 #include "server_file.h"
 #include "settings.h"
 
@@ -22,36 +20,43 @@ int runLauncher(launcherParts parts) {
   auto* l = new commands::launcher();
   l->sys.openBrowser = std::move(parts.openInBrowser);
   l->sys.launch = std::move(parts.launch);
-  std::string html;
-  auto load = [&] {
+  // Each piece runs once: before the window where the platform requires it, else while the
+  // browser starts, and at the latest where it is needed. The settings are needed before any box
+  // and before the page's first call; the page when it is shown.
+  bool settingsLoaded = false;
+  auto loadOnce = [&] {
+    if (settingsLoaded) return;
+    settingsLoaded = true;
     loadSettings(*l);
     l->sys.http = http::makeClient();
-    html = page::pageHTML();
   };
-  // A browser takes long to start: where it may, the window opens while this work is done. The
-  // task is waited for before any box and before the page.
-  auto done = std::make_shared<std::promise<void>>();  // the task may outlive this frame's end
-  std::future<void> loading = done->get_future();
-  bool alongside = parts.openWhileLoading && platform::startTask([&load, done] {
-                     load();
-                     done->set_value();
-                   });
-  if (!alongside) {
-    load();
-    done->set_value();
+  std::string html;
+  auto buildOnce = [&] {
+    if (html.empty()) html = page::pageHTML();
+  };
+  if (!parts.loadWhileOpening) {
+    loadOnce();
+    buildOnce();
   }
-  auto loaded = [&] { loading.wait(); };
-
-  openedWindow w = parts.openWindow(loaded);
-  loaded();
-  if (!w.browser) return w.exitCode;
+  openHooks hooks{loadOnce, [&] {
+                    buildOnce();
+                    loadOnce();
+                  }};
+  openedWindow w = parts.openWindow(hooks);
+  if (!w.browser) {
+    loadOnce();
+    return w.exitCode;
+  }
   auto* h =
       new page::host(*w.browser.release(), [l](const std::string& method, std::string_view params) {
         return commands::runCommand(*l, method, params);
       });
   l->sys.page = h;
   h->bind();
+  buildOnce();
   h->show(html);
+  // The page's calls are handled once the loop runs: the settings are in place before that.
+  loadOnce();
   h->run();
   return 0;
 }

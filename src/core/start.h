@@ -21,25 +21,36 @@ struct openedWindow {
   int exitCode = 0;
 };
 
+// What the start asks of a window opener: work to be done before any box, and work it may do
+// while it waits for its browser.
+struct openHooks {
+  // Returns once the settings are loaded and saved.
+  std::function<void()> beforeBox;
+  // The launcher's own preparation; what it has not done by the time the window is open is done
+  // then. Called at most once, on the opener's thread, only where `loadWhileOpening` holds.
+  std::function<void()> whileWaiting;
+};
+
 // What a platform gives the launcher's start.
 struct launcherParts {
   // Makes the window and its browser, shown; on failure tells the player why, after calling
-  // `beforeBox`, which returns once the settings are loaded and saved.
-  std::function<openedWindow(const std::function<void()>& beforeBox)> openWindow;
+  // `beforeBox`.
+  std::function<openedWindow(const openHooks& hooks)> openWindow;
   // Opens a web address in the user's browser.
   std::function<void(const std::string&)> openInBrowser;
   // The platform's part of starting the game.
   launch::launchOps launch;
-  // Whether the window may be opened while another thread loads the settings and builds the
-  // page: true only where opening it changes no environment variable, which the loading reads.
-  bool openWhileLoading = false;
+  // Whether the settings may be loaded once the window is being opened rather than before:
+  // true only where opening it changes no environment variable, which the loading reads.
+  bool loadWhileOpening = false;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.
 void loadSettings(commands::launcher& l);
 
-// Loads the settings and opens the window (at once where the platform allows), binds the page's
-// calls to the commands, shows the page and runs the window until it closes. The process's exit
+// Loads the settings and opens the window (the settings while the browser comes, where the
+// platform allows), binds the page's calls to the commands, shows the page and runs the window
+// until it closes. The process's exit
 // code. What it makes is never freed: request tasks may still answer through it until the process
 // ends.
 int runLauncher(launcherParts parts);

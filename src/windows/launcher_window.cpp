@@ -34,7 +34,7 @@ void webview2Missing(const std::string& reason) {
     openBrowser(std::string(web::kWebView2DownloadPage));
 }
 
-std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox) {
+std::unique_ptr<page::browser> newView(const start::openHooks& hooks) {
   // The browser is asked for before anything else: a runtime takes hundreds of milliseconds to
   // prepare it, and the taskbar identity and the window are made meanwhile. Whether a runtime is
   // installed at all is asked only when that fails, to tell the player which box applies; with no
@@ -46,10 +46,10 @@ std::unique_ptr<page::browser> newView(const std::function<void()>& beforeBox) {
     if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID())
       setId(QLM_WIDE(QLM_TASKBAR_ID));
   };
-  auto w = webviewWindow::create(
-      {QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon, widen(dataDir), setIdentity});
+  auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon,
+                                  widen(dataDir), setIdentity, hooks.whileWaiting});
   if (w) return w;
-  beforeBox();
+  hooks.beforeBox();
   auto version = webview2Version();
   webview2Missing(
       !version || version->empty()

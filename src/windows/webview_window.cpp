@@ -17,10 +17,17 @@ constexpr UINT kWarnMessage = WM_APP + 2;  // lParam: a std::string to show, fre
 constexpr const wchar_t* kWindowClass = QLM_WIDE(QLM_WINDOW_CLASS);
 
 // Pumps messages until done() holds or the thread's loop is asked to end; false in that case.
+// `idle`, if given, runs once the first time no message is waiting.
 template <typename Pred>
-bool pumpUntil(Pred done) {
+bool pumpUntil(Pred done, const std::function<void()>& idle = nullptr) {
   MSG msg;
+  bool idled = !idle;
   while (!done()) {
+    if (!idled && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      idled = true;
+      idle();
+      continue;
+    }
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
       PostQuitMessage(0);  // keep the request to end for the real loop
       return false;
@@ -132,7 +139,7 @@ std::unique_ptr<webviewWindow> webviewWindow::create(const options& o) {
   SetFocus(w->hwnd_);
   state->parent = w->hwnd_;
   state->createController();
-  if (!w->finishBrowser(*state)) return nullptr;  // the destructor takes the window
+  if (!w->finishBrowser(*state, o.whileWaiting)) return nullptr;  // the destructor takes the window
   return w;
 }
 
@@ -144,8 +151,8 @@ webviewWindow::~webviewWindow() {
   }
 }
 
-bool webviewWindow::finishBrowser(creation& state) {
-  if (!pumpUntil([&] { return state.finished; })) return false;
+bool webviewWindow::finishBrowser(creation& state, const std::function<void()>& whileWaiting) {
+  if (!pumpUntil([&] { return state.finished; }, whileWaiting)) return false;
   if (FAILED(state.hr)) return false;
   env_ = std::move(state.env);
   controller_ = std::move(state.controller);

@@ -26,6 +26,8 @@ class webviewWindow final : public page::browser {
     std::wstring userDataFolder;
     // Runs once the runtime has taken the call for the environment, before the window is made.
     std::function<void()> beforeWindow;
+    // Runs once, when nothing is left to handle while the browser is still being prepared.
+    std::function<void()> whileWaiting;
   };
 
   // Asks the runtime for the browser's environment, makes the window while the runtime prepares
@@ -55,7 +57,7 @@ class webviewWindow final : public page::browser {
   // Starts creating the environment, before the window exists; none when the call failed.
   static std::shared_ptr<creation> startEnvironment(const std::wstring& userDataFolder);
   // Pumps until the controller is there, then sets the browser up in the window.
-  bool finishBrowser(creation& state);
+  bool finishBrowser(creation& state, const std::function<void()>& whileWaiting);
   void addBrowserHandlers();
   void fitBrowser();
 

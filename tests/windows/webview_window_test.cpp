@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +44,7 @@ struct standinHarness {
     }
     script.close();
     windowThread = GetCurrentThreadId();
-    return webviewWindow::create({L"Quellmar contract", 400, 300, 1, widen(data.str()), {}});
+    return webviewWindow::create({L"Quellmar contract", 400, 300, 1, widen(data.str()), {}, {}});
   }
   std::string html() { return "<p>contract</p>"; }
   bool onWindowThread() { return GetCurrentThreadId() == windowThread; }
@@ -67,7 +68,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(WebviewWindow, BrowserContract, standinHarness);
 
 TEST(WebviewWindow, ClosingTheWindowEndsTheLoop) {
   tempDir data;
-  auto w = webviewWindow::create({L"Quellmar close", 400, 300, 1, widen(data.str()), {}});
+  auto w = webviewWindow::create({L"Quellmar close", 400, 300, 1, widen(data.str()), {}, {}});
   ASSERT_TRUE(w);
   int woken = 0;
   struct counter : page::browserEvents {
@@ -90,4 +91,26 @@ TEST(WebviewWindow, ClosingTheWindowEndsTheLoop) {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(woken, 0);
   w->attach(nullptr);
+}
+
+TEST(WebviewWindow, WorkLeftForTheWaitRunsOnceWhileTheEnvironmentIsOnItsWay) {
+  {
+    std::ofstream script(besideTests("standin-script.txt"), std::ios::binary);
+    script << "environment-delay 300\n";
+  }
+  tempDir data;
+  int calls = 0;
+  std::chrono::steady_clock::time_point ran;
+  auto w = webviewWindow::create({L"Quellmar wait", 400, 300, 1, widen(data.str()), {}, [&] {
+                                    ++calls;
+                                    ran = std::chrono::steady_clock::now();
+                                  }});
+  auto ready = std::chrono::steady_clock::now();
+  std::filesystem::remove(besideTests("standin-script.txt"));
+  std::filesystem::remove(besideTests("standin-log.txt"));
+  ASSERT_TRUE(w);
+  EXPECT_EQ(calls, 1);
+  // Done early in the wait, not once the browser was there.
+  EXPECT_GE(ready - ran, std::chrono::milliseconds(150));
+  w->close();
 }
