@@ -26,8 +26,9 @@ struct openedWindow {
 struct openHooks {
   // Returns once the settings are loaded and saved.
   std::function<void()> beforeBox;
-  // The launcher's own preparation; what it has not done by the time the window is open is done
-  // then. Called at most once, on the opener's thread, only where `loadWhileOpening` holds.
+  // The launcher's own preparation, for the opener's thread to run once while it would otherwise
+  // wait; what is left of it when the window is open is done then, and what was done before the
+  // window (`loadWhileOpening` false) is not done again.
   std::function<void()> whileWaiting;
 };
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "launch_test_session.h"
+#include "test_session.h"
 
 using namespace launch;
 
 namespace {
 
 TEST(RuffleArgs, WindowedListInOrder) {
-  auto args = launch::ruffleArgs(sampleSession(), false, "high", {1400, 800, false});
+  auto args = launch::ruffleArgs(testSession(), false, "high", {1400, 800, false});
   const std::string P = "http://game.example:8080/assets/k/ab%2Fc%20d/";
   const std::vector<std::string> want = {"--tcp-connections",
                                          "allow",
@@ -59,7 +59,7 @@ TEST(RuffleArgs, ScaleModeSizeAndFullScreenFlag) {
       {true, {2800, 1600, false}, "show-all"},
   };
   for (const row& r : rows) {
-    auto args = launch::ruffleArgs(sampleSession(), r.fullscreen, "best", r.size);
+    auto args = launch::ruffleArgs(testSession(), r.fullscreen, "best", r.size);
     SCOPED_TRACE(r.scale + std::string(r.fullscreen ? " full screen" : " windowed"));
     ASSERT_EQ(args.size(), r.fullscreen ? 32u : 31u);
     EXPECT_EQ(args[8], std::to_string(r.size.width));
@@ -83,7 +83,7 @@ TEST(RuffleArgs, TokenEscapedAsOnePathSegment) {
   };
   for (const row& r : rows) {
     EXPECT_EQ(launch::escapePathSegment(r.token), r.escaped) << r.token;
-    session s = sampleSession();
+    session s = testSession();
     s.token = r.token;
     auto args = launch::ruffleArgs(s, false, "best", {});
     const std::string P = "http://game.example:8080/assets/k/" + r.escaped + "/";

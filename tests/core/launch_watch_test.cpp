@@ -13,11 +13,11 @@
 
 #include "launch_args.h"
 #include "launch_test_clock.h"
-#include "launch_test_session.h"
 #include "paths.h"
 #include "platform.h"
 #include "settings.h"
 #include "test_env.h"
+#include "test_session.h"
 #include "wait_for.h"
 
 using namespace launch;
@@ -146,7 +146,7 @@ class Launch : public ::testing::Test {
 
 TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
   player->shownAt = 120ms;
-  auto r = launch::launchGame(ops, sampleSession(), false, "medium", fast);
+  auto r = launch::launchGame(ops, testSession(), false, "medium", fast);
   ASSERT_FALSE(r.err);
   EXPECT_TRUE(*r.value);
   // Ticks at 50, 100 and 150 ms: the window counts from the third on.
@@ -155,12 +155,12 @@ TEST_F(Launch, WindowSeenAtTheFirstTickAfterItShows) {
 
   EXPECT_EQ(events, (std::vector<std::string>{"exe", "start C:\\Games\\ruffle.exe " + log()}));
   // The size comes from the platform's work area.
-  EXPECT_EQ(startedArgs, launch::ruffleArgs(sampleSession(), false, "medium", {1342, 680, true}));
+  EXPECT_EQ(startedArgs, launch::ruffleArgs(testSession(), false, "medium", {1342, 680, true}));
 }
 
 TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
   player->shownAt = 0ms;
-  auto r = launch::launchGame(ops, sampleSession(), true, "best", timing(200ms, 5000ms));
+  auto r = launch::launchGame(ops, testSession(), true, "best", timing(200ms, 5000ms));
   ASSERT_FALSE(r.err);
   EXPECT_TRUE(*r.value);
   EXPECT_EQ(player->checks(), std::vector<ms>{200ms});
@@ -168,7 +168,7 @@ TEST_F(Launch, WindowAlreadyThereIsSeenOnlyAtTheFirstTick) {
 }
 
 TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 400ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 400ms));
   ASSERT_FALSE(r.err);
   EXPECT_FALSE(*r.value);
   EXPECT_EQ(clock->elapsed(), 400ms);
@@ -178,7 +178,7 @@ TEST_F(Launch, NoWindowBeforeTheDeadlineIsNotSeenWithoutError) {
 TEST_F(Launch, TicksMissedDuringSlowChecksAreDropped) {
   player->slowChecks = 2;  // the first two checks span four ticks each
   player->checkTime = 200ms;
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 800ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 800ms));
   ASSERT_FALSE(r.err);
   // After a slow check the one tick due is taken at once and the missed ones are dropped:
   // queued ticks would show as a burst of checks at the same moment.
@@ -212,7 +212,7 @@ TEST_F(Launch, EarlyExitMessages) {
       return started(p);
     };
     auto before = clock->elapsed();
-    auto res = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+    auto res = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 5000ms));
     ASSERT_TRUE(res.err) << r.want;
     EXPECT_TRUE(res.err->isUser());
     EXPECT_EQ(res.err->text(), r.want);
@@ -227,14 +227,14 @@ TEST_F(Launch, LogNotOpenedForThisPlayerIsNotQuoted) {
   writeAll(log(), "earlier player\n");
   player->logged = false;
   player->end(9);
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, testSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 9).");
 }
 
 TEST_F(Launch, ExitWhileWatchingEndsTheWatchAtOnce) {
   clock->at(180ms, [&] { player->end(0xC0000005u); });
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 5000ms));
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->text(), "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 3221225477).");
   EXPECT_EQ(player->checks(), (std::vector<ms>{50ms, 100ms, 150ms}));
@@ -252,7 +252,7 @@ const std::string kNotLoaded404 =
 
 TEST_F(Launch, MovieThatFailsToLoadEndsThePlayerWithAMessage) {
   clock->at(120ms, [&] { writeAll(log(), " INFO ruffle_desktop: loading\n" + kMovie404); });
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 5000ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 5000ms));
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError(kNotLoaded404));
   EXPECT_TRUE(player->terminated);
@@ -262,7 +262,7 @@ TEST_F(Launch, MovieThatFailsToLoadEndsThePlayerWithAMessage) {
 TEST_F(Launch, FailureLinesAreNotReadWhenTheLogIsNotThisPlayers) {
   writeAll(log(), kMovie404);
   player->logged = false;
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 300ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 300ms));
   ASSERT_FALSE(r.err);
   EXPECT_FALSE(*r.value);
   EXPECT_FALSE(player->terminated);
@@ -271,7 +271,7 @@ TEST_F(Launch, FailureLinesAreNotReadWhenTheLogIsNotThisPlayers) {
 }
 
 TEST_F(Launch, SlowMovieIsFollowedPastTheDeadlineNotCutShort) {
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 300ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 300ms));
   ASSERT_FALSE(r.err);
   EXPECT_FALSE(*r.value);
   followerLooks();
@@ -284,7 +284,7 @@ TEST_F(Launch, SlowMovieIsFollowedPastTheDeadlineNotCutShort) {
 
 TEST_F(Launch, WindowShownAfterTheDeadlineStopsTheFollower) {
   player->shownAt = 400ms;
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", timing(50ms, 200ms));
+  auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 200ms));
   ASSERT_FALSE(r.err);
   EXPECT_FALSE(*r.value);
   auto checks = player->checkCount();
@@ -313,7 +313,7 @@ TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
     return started(p);
   };
   auto play = [&] {
-    return launch::launchGame(ops, earlier, sampleSession(), false, "best",
+    return launch::launchGame(ops, earlier, testSession(), false, "best",
                               timing(20ms, 100ms, 20ms));
   };
   EXPECT_EQ(play().value, true);
@@ -334,7 +334,7 @@ TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
 TEST_F(Launch, MissingPlayerStartsNothing) {
   const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
   ops.playerProgram = [&] { return outcome<std::string>::fail(userError(missing)); };
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, testSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError(missing));
   EXPECT_TRUE(events.empty());
@@ -345,7 +345,7 @@ TEST_F(Launch, FailedStartIsAUserErrorWithTheReason) {
     return outcome<std::shared_ptr<launch::playerProcess>>::fail(
         error::other("Access is denied. (5)"));
   };
-  auto r = launch::launchGame(ops, sampleSession(), false, "best", fast);
+  auto r = launch::launchGame(ops, testSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(*r.err, userError("Không mở được Ruffle: Access is denied. (5)"));
   EXPECT_EQ(events, std::vector<std::string>{"exe"});
@@ -374,7 +374,7 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
       std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
       p->end(round);
     });
-    auto r = launch::launchGame(ops, sampleSession(), false, "best", {1ms, 5000ms});
+    auto r = launch::launchGame(ops, testSession(), false, "best", {1ms, 5000ms});
     ender.join();
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->text(),
@@ -397,7 +397,7 @@ TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
     return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
   };
   for (int round = 0; round < 20; ++round) {
-    auto r = launch::launchGame(ops, earlier, sampleSession(), false, "best", {1ms, 3ms, 1ms});
+    auto r = launch::launchGame(ops, earlier, testSession(), false, "best", {1ms, 3ms, 1ms});
     ASSERT_EQ(r.value, false);
   }
   for (std::size_t k = 0; k + 1 < players.size(); ++k) EXPECT_TRUE(players[k]->terminated) << k;

@@ -12,6 +12,7 @@
 #include "launch_linux.h"
 #include "launch_watch.h"
 #include "test_env.h"
+#include "test_session.h"
 #include "wait_for.h"
 #include "x11_windows.h"
 
@@ -48,18 +49,8 @@ struct playerFolder {
   }
 };
 
-session someSession() {
-  session s;
-  s.info.Server = "127.0.0.1:8080";
-  s.info.Base = "http://127.0.0.1:8080";
-  s.info.Host = "127.0.0.1";
-  s.info.GamePort = 7210;
-  s.info.PolicyPort = 8843;
-  s.info.AssetsPath = "/assets/";
-  s.username = "Test";
-  s.token = "tok";
-  return s;
-}
+// The stand-in game server the launch tests name.
+const session localSession = testSession("127.0.0.1", "Test", "tok");
 
 std::string userMessage(const outcome<bool>& r) {
   if (!r.err) return "<no error>";
@@ -233,7 +224,7 @@ TEST(LinuxLaunch, WatchSeesTheWindowTheEarlyExitOrNothing) {
   for (auto& c : cases) {
     playerFolder p;
     scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
-    auto r = launch::launchGame(opsFor(p), someSession(), false, "high", {200ms, 2000ms});
+    auto r = launch::launchGame(opsFor(p), localSession, false, "high", {200ms, 2000ms});
     EXPECT_EQ(userMessage(r), c.message) << c.script;
     EXPECT_EQ(r.value.value_or(false), c.seen) << c.script;
   }
@@ -246,7 +237,7 @@ bool running(pid_t pid) {
 TEST(LinuxLaunch, AMovieThatNeverLoadsEndsTheLaunchWithTheReasonAndThePlayer) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "unloaded");
-  auto r = launch::launchGame(opsFor(p), someSession(), false, "high", {200ms, 10000ms});
+  auto r = launch::launchGame(opsFor(p), localSession, false, "high", {200ms, 10000ms});
   EXPECT_EQ(userMessage(r),
             "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết "
             "nối mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.");
@@ -262,7 +253,7 @@ TEST(LinuxLaunch, PlayAgainEndsTheEarlierPlayerThatNeverShowedAWindow) {
   launch::startedPlayers earlier;
   scopedEnv script("QLM_STANDIN_SCRIPT", "hidden");
   auto first =
-      launch::launchGame(opsFor(p), earlier, someSession(), false, "high", {100ms, 500ms, 200ms});
+      launch::launchGame(opsFor(p), earlier, localSession, false, "high", {100ms, 500ms, 200ms});
   EXPECT_EQ(first.value, std::optional<bool>(false)) << userMessage(first);
   ASSERT_EQ(p.players.size(), 1u);
   auto unseen = static_cast<pid_t>(p.players[0]->pid());
@@ -270,7 +261,7 @@ TEST(LinuxLaunch, PlayAgainEndsTheEarlierPlayerThatNeverShowedAWindow) {
 
   scopedEnv shown("QLM_STANDIN_SCRIPT", "window 640 480");
   auto again =
-      launch::launchGame(opsFor(p), earlier, someSession(), false, "high", {100ms, 5000ms, 200ms});
+      launch::launchGame(opsFor(p), earlier, localSession, false, "high", {100ms, 5000ms, 200ms});
   EXPECT_EQ(again.value, std::optional<bool>(true)) << userMessage(again);
   EXPECT_TRUE(waitFor([&] { return !running(unseen); }, 5s));
   ASSERT_EQ(p.players.size(), 2u);
@@ -298,7 +289,7 @@ TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "window 800 600 5 5");
   launch::launchOps ops = opsFor(p, QLM_EXE_PATH);
-  auto r = launch::launchGame(ops, someSession(), false, "high");
+  auto r = launch::launchGame(ops, localSession, false, "high");
   ASSERT_EQ(r.value, std::optional<bool>(true)) << userMessage(r);
   auto player = p.players.at(0);
 

@@ -23,6 +23,7 @@
 #include "platform.h"
 #include "strconv.h"
 #include "test_env.h"
+#include "test_session.h"
 #include "unique_handle.h"
 #include "wait_for.h"
 #include "wine_path.h"
@@ -41,19 +42,6 @@ const std::string kExited = "Ruffle đã thoát trước khi mở cửa sổ gam
 const std::string kMovie404 =
     "Không tải được dữ liệu game (Client.swf) từ máy chủ (lỗi HTTP 404). Hãy kiểm tra kết nối "
     "mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.";
-
-session hostileSession(std::string username, std::string token) {
-  session s;
-  s.info.Server = "127.0.0.1:8080";
-  s.info.Base = "http://127.0.0.1:8080";
-  s.info.Host = "127.0.0.1";
-  s.info.GamePort = 7210;
-  s.info.PolicyPort = 8843;
-  s.info.AssetsPath = "/assets/";
-  s.username = std::move(username);
-  s.token = std::move(token);
-  return s;
-}
 
 // The message of a user error, so that a mismatch shows readable text.
 std::string userMessage(const outcome<bool>& r) {
@@ -235,7 +223,8 @@ class PlayerLaunch : public ::testing::Test {
   std::string logPath() const { return (dir.path() / "logs" / "ruffle.log").string(); }
 
   outcome<bool> run(const std::string& script, watchTiming timing = {200ms, 8000ms},
-                    const session& s = hostileSession("user", "token"), bool fullscreen = false) {
+                    const session& s = testSession("127.0.0.1", "user", "token"),
+                    bool fullscreen = false) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
     return launch::launchGame(ops, s, fullscreen, "high", timing);
   }
@@ -270,7 +259,7 @@ TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
   };
   for (const row& r : rows) {
     fs::remove(dir.path() / "args.json");
-    session s = hostileSession(r.username, r.token);
+    session s = testSession("127.0.0.1", r.username, r.token);
     auto res = run("exit 0", {200ms, 8000ms}, s, r.fullscreen);
     ASSERT_TRUE(res.err);
     nlohmann::json got = recorded();
@@ -391,7 +380,8 @@ TEST_F(PlayerLaunch, PlayAgainEndsTheEarlierUnseenPlayerOnly) {
   const watchTiming shortWatch{200ms, 1000ms, 200ms};
   auto launch = [&](const std::string& script) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
-    return launchGame(ops, earlier, hostileSession("user", "token"), false, "high", shortWatch);
+    return launchGame(ops, earlier, testSession("127.0.0.1", "user", "token"), false, "high",
+                      shortWatch);
   };
   // Still downloading at the deadline, then shown: not cut short.
   auto slow = launch("ruffle; open; sleep 2000; loaded");
@@ -431,7 +421,8 @@ TEST_F(PlayerLaunch, PlayerFolderNamedRuffleExeStartsNothing) {
 
 TEST_F(PlayerLaunch, ArgumentWithANulStartsNothing) {
   // The system would read the command line only up to the zero and drop every later argument.
-  auto res = run("exit 0", {200ms, 8000ms}, hostileSession("user", std::string("to\0ken", 6)));
+  auto res =
+      run("exit 0", {200ms, 8000ms}, testSession("127.0.0.1", "user", std::string("to\0ken", 6)));
   EXPECT_EQ(userMessage(res).rfind("Không mở được Ruffle: ", 0), 0u) << userMessage(res);
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(fs::exists(dir.path() / "args.json"));
@@ -561,7 +552,7 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   launcher l;
   l.sys.page = &w.host;
   l.sys.launch = ops;
-  auto s = std::make_shared<session>(hostileSession("user", "token"));
+  auto s = std::make_shared<session>(testSession("127.0.0.1", "user", "token"));
   s->at = std::chrono::steady_clock::now();
   l.sess.set(s);
 
