@@ -9,6 +9,13 @@
 
 namespace page {
 
+// The page's base colour under its pictures (its CSS says the same): what the window and the
+// browser show from their first frame until the page paints.
+struct colour {
+  unsigned char red, green, blue;
+};
+inline constexpr colour kBaseColour{0x04, 0x0b, 0x27};
+
 // The finished page. Built anew on each call; cannot fail.
 std::string pageHTML();
 

@@ -25,8 +25,12 @@ class browserEvents {
   // A message the page posted, as JSON, from the document at `source`; a login's carries the
   // password.
   virtual void messageReceived(const std::string& source, secret::text json) = 0;
-  // The process that ran the page is gone while the window stays; the page is blank.
+  // The process that ran the page is gone while the window stays; the page is blank. The browser
+  // may have been made anew in the same window meanwhile: its channel and start scripts are in
+  // place again, ready for the document to be loaded again.
   virtual void pageProcessEnded() = 0;
+  // The browser is gone and could not be made again: the window is empty for good.
+  virtual void browserLost() = 0;
   // wake() was called: the host runs what it has queued.
   virtual void woken() = 0;
 
@@ -57,6 +61,9 @@ class browser {
   virtual void wake() = 0;
   // Shows a warning in a box owned by the window and returns without waiting for it.
   virtual void warn(const std::string& text) = 0;
+  // Gives up: hides the window, shows `text` in a box and, once the player has closed it, ends the
+  // message loop; called before run(), run() then returns at once. Nothing is reported afterwards.
+  virtual void fail(const std::string& text) = 0;
   // The window's message loop; returns when the window is gone or quit() has run.
   virtual void run() = 0;
   // Ends the message loop.
