@@ -163,10 +163,42 @@ void webkitWindow::warn(const std::string& text) {
   gtk_widget_show(box);
 }
 
+void webkitWindow::fail(const std::string& text) {
+  if (failed_) return;
+  failed_ = true;
+  events_ = nullptr;
+  GtkWindow* parent = window_ ? GTK_WINDOW(window_) : nullptr;
+  // Not transient for the hidden window: the box stands alone, centred, with a taskbar entry
+  // of its own that carries the launcher's title and icons.
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_OK, "%s", text.c_str());
+  if (parent) {
+    gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(parent));
+    GList* icons = gtk_window_get_icon_list(parent);
+    gtk_window_set_icon_list(GTK_WINDOW(box), icons);
+    g_list_free(icons);
+    gtk_widget_hide(window_);
+  }
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  // OK, Escape and the window manager's close button all end in a response.
+  g_signal_connect(box, "response", G_CALLBACK(onFailClosed), this);
+  failBox_ = box;
+  gtk_widget_show(box);
+}
+
+void webkitWindow::onFailClosed(GtkDialog* box, gint, gpointer self) {
+  auto* w = static_cast<webkitWindow*>(self);
+  gtk_widget_destroy(GTK_WIDGET(box));
+  w->failBox_ = nullptr;
+  w->failClosed_ = true;
+  if (w->running_) gtk_main_quit();
+}
+
 void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<webkitWindow*>(self);
   w->window_ = nullptr;
-  if (w->running_) gtk_main_quit();
+  // Failing, the loop lasts until the player has closed the box.
+  if (w->running_ && !w->failBox_) gtk_main_quit();
 }
 
 outcome<std::string> webkitWindow::openChannel(const std::string& name) {
@@ -189,6 +221,8 @@ std::optional<error> webkitWindow::addStartScript(const std::string& script) {
 }
 
 void webkitWindow::close() {
+  if (failBox_) gtk_widget_destroy(failBox_);
+  failBox_ = nullptr;
   if (window_) gtk_widget_destroy(window_);  // clears window_ through the destroy signal
 }
 
@@ -217,7 +251,7 @@ void webkitWindow::evaluate(const std::string& script) {
 }
 
 void webkitWindow::run() {
-  if (!window_) return;
+  if (failClosed_ || (!window_ && !failBox_)) return;
   running_ = true;
   gtk_main();
   running_ = false;

@@ -34,13 +34,15 @@ class webkitWindow final : public page::browser {
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* webView() const { return web_.get(); }
 
-  void attach(page::browserEvents* events) override { events_ = events; }
+  // After fail() nothing is reported, whoever attaches.
+  void attach(page::browserEvents* events) override { events_ = failed_ ? nullptr : events; }
   outcome<std::string> openChannel(const std::string& name) override;
   std::optional<error> addStartScript(const std::string& script) override;
   bool loadHtml(const std::string& html) override;
   void evaluate(const std::string& script) override;
   void wake() override;
   void warn(const std::string& text) override;
+  void fail(const std::string& text) override;
   void run() override;
   void quit() override;
   void close() override;
@@ -61,6 +63,7 @@ class webkitWindow final : public page::browser {
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
   static void onDestroy(GtkWidget*, gpointer self);
+  static void onFailClosed(GtkDialog* box, gint, gpointer self);
   static gboolean onWake(gpointer self);
 
   GtkWidget* window_ = nullptr;  // GTK's own, until its destroy signal
@@ -69,6 +72,9 @@ class webkitWindow final : public page::browser {
   page::browserEvents* events_ = nullptr;
   bool loadFailed_ = false;
   bool running_ = false;
+  bool failed_ = false;
+  GtkWidget* failBox_ = nullptr;  // fail()'s box while it shows
+  bool failClosed_ = false;       // the player has closed it: the loop is over
   std::mutex wakeMu_;
   guint wakeSource_ = 0;  // the idle source a wake added, until it runs
 };

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -429,6 +430,158 @@ TEST_F(WebkitWindow, DeadWebProcessIsReportedAndThePageLoadedAgain) {
   for (GList* t = tops; t; t = t->next) told = told || GTK_IS_MESSAGE_DIALOG(t->data);
   g_list_free(tops);
   EXPECT_TRUE(told);
+}
+
+// Counts what a window reports.
+struct reportCounter : page::browserEvents {
+  bool navigationStarting(std::optional<uint64_t>) override {
+    ++reports;
+    return true;
+  }
+  void navigationCompleted(std::optional<uint64_t>, bool, const std::string&) override {
+    ++reports;
+  }
+  void messageReceived(const std::string&, secret::text) override {
+    ++reports;
+    ++messages;
+  }
+  void pageProcessEnded() override { ++reports; }
+  void browserLost() override { ++reports; }
+  void woken() override { ++reports; }
+  int reports = 0, messages = 0;
+};
+
+// The message box on screen, if one shows.
+GtkMessageDialog* shownMessageBox() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkMessageDialog* found = nullptr;
+  for (GList* t = tops; t; t = t->next)
+    if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_mapped(GTK_WIDGET(t->data)))
+      found = GTK_MESSAGE_DIALOG(t->data);
+  g_list_free(tops);
+  return found;
+}
+
+// What the player saw while the box showed.
+struct failSeen {
+  bool shown = false;
+  std::string text, title;
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  bool modal = false, windowMapped = true;
+  int reportsAtFail = 0;
+};
+
+void look(GtkMessageDialog* box, const lnx::webkitWindow& w, failSeen& seen) {
+  seen.shown = true;
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, "message-type", &seen.type, nullptr);
+  seen.text = text ? text : "";
+  g_free(text);
+  const char* title = gtk_window_get_title(GTK_WINDOW(box));
+  seen.title = title ? title : "";
+  seen.modal = gtk_window_get_modal(GTK_WINDOW(box));
+  seen.windowMapped = gtk_widget_get_mapped(GTK_WIDGET(w.window()));
+}
+
+TEST(WebkitWindowFail, HidesTheWindowShowsTheBoxAndEndsTheLoopOnceThePlayerClosesIt) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  enum when { beforeRun, closedBeforeRun, duringRun };
+  struct {
+    const char* name;
+    when at;
+    void (*close)(GtkMessageDialog*);
+  } cases[] = {
+      {"before run, OK in the loop", beforeRun,
+       [](GtkMessageDialog* b) {
+         gtk_button_clicked(
+             GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(b), GTK_RESPONSE_OK)));
+       }},
+      {"before run, closed before it", closedBeforeRun,
+       [](GtkMessageDialog* b) { gtk_window_close(GTK_WINDOW(b)); }},
+      {"during run, the box's close button", duringRun,
+       [](GtkMessageDialog* b) { gtk_window_close(GTK_WINDOW(b)); }},
+  };
+  const std::string text = "Không hiển thị được trang: Quellmar sẽ đóng lại.";
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = lnx::webkitWindow::create(testWindow());
+    reportCounter counter;
+    w->attach(&counter);
+    ASSERT_TRUE(w->openChannel("probe"));
+    // A page that keeps posting: after the failure none of it may be reported.
+    w->loadHtml(
+        testPage("setInterval(function () { "
+                 "window.webkit.messageHandlers.probe.postMessage(1); }, 20);"));
+    ASSERT_TRUE(spinUntil([&] { return counter.messages > 0; }));
+
+    failSeen seen;
+    auto fail = [&] {
+      w->fail(text);
+      seen.reportsAtFail = counter.reports;
+      w->wake();
+    };
+    if (c.at != duringRun) fail();
+    if (c.at == closedBeforeRun) {
+      GtkMessageDialog* box = nullptr;
+      ASSERT_TRUE(spinUntil([&] { return (box = shownMessageBox()) != nullptr; }));
+      look(box, *w, seen);
+      spinUntil([] { return false; }, 300ms);
+      c.close(box);
+      ASSERT_TRUE(spinUntil([&] { return !shownMessageBox(); }));
+    }
+
+    // In the loop: the failure once the page has run a little longer, and the player's look at
+    // the box, then its close, after a while. A watchdog ends a loop that would not end.
+    struct loopState {
+      std::function<void()> fail;
+      decltype(c.close) close;
+      lnx::webkitWindow* w;
+      failSeen* seen;
+      int ticks = 0;
+      bool timedOut = false;
+    } st{c.at == duringRun ? std::function<void()>(fail) : nullptr, c.close, w.get(), &seen};
+    guint tick = g_timeout_add(
+        50,
+        [](gpointer p) -> gboolean {
+          auto& s = *static_cast<loopState*>(p);
+          ++s.ticks;
+          if (s.fail && s.ticks == 5) s.fail();
+          GtkMessageDialog* box = shownMessageBox();
+          if (box && !s.seen->shown) look(box, *s.w, *s.seen);
+          if (box && s.ticks >= 15) s.close(box);
+          return G_SOURCE_CONTINUE;
+        },
+        &st);
+    guint dog = g_timeout_add(
+        20000,
+        [](gpointer p) -> gboolean {
+          static_cast<loopState*>(p)->timedOut = true;
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        &st);
+    auto start = std::chrono::steady_clock::now();
+    w->run();
+    auto ran = std::chrono::steady_clock::now() - start;
+    g_source_remove(tick);
+    if (!st.timedOut) g_source_remove(dog);
+
+    EXPECT_FALSE(st.timedOut);
+    if (c.at == closedBeforeRun)
+      EXPECT_LT(ran, 500ms) << "run() did not return at once";
+    else
+      EXPECT_GE(st.ticks, 15) << "run() returned before the box was closed";
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.title, "Quellmar");
+    EXPECT_EQ(seen.type, GTK_MESSAGE_ERROR);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_FALSE(seen.windowMapped);
+    EXPECT_FALSE(shownMessageBox());
+    // Nothing was reported since: not the page's messages, not the wake.
+    EXPECT_EQ(counter.reports, seen.reportsAtFail);
+    w->close();
+  }
 }
 
 }  // namespace
