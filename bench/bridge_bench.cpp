@@ -48,6 +48,7 @@ class countingBrowser : public page::browser {
     cv.notify_all();
   }
   void warn(const std::string&) override {}
+  void fail(const std::string&) override {}
   void run() override {}
   void quit() override {}
   void close() override {}
@@ -106,12 +107,12 @@ void runCalls(benchmark::State& state, int waitingSlowCalls) {
     if (method == "slow") gate.wait();
     return runCommand(l, method, params);
   });
-  for (int i = 0; i < waitingSlowCalls; ++i) b.call(-1 - i, "slow", secret::text("{}"));
+  for (int i = 0; i < waitingSlowCalls; ++i) b.call(-1 - i, "slow", secret::text("{}"), 0);
 
   long expected = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    b.call(++n, "init", secret::text("{}"));
+    b.call(++n, "init", secret::text("{}"), 0);
     w.waitFor(++expected);
   }
   gate.release();
@@ -136,7 +137,7 @@ void BM_WindowThreadTimeInCall(benchmark::State& state) {
   });
   long calls = 0;
   for (auto _ : state) {
-    b.call(++calls, "slow", secret::text("{}"));
+    b.call(++calls, "slow", secret::text("{}"), 0);
   }
   gate.release();
   w.waitFor(calls);

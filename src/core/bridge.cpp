@@ -5,8 +5,8 @@
 #include "secret.h"
 
 namespace {
-void deliver(page::host& h, int64_t n, const commandReply& r) {
-  h.dispatch([&h, script = replyScript(n, r)] { h.evaluate(script); });
+void deliver(page::host& h, uint64_t document, int64_t n, const commandReply& r) {
+  h.dispatch([&h, document, script = replyScript(n, r)] { h.reply(document, script); });
 }
 }  // namespace
 
@@ -15,14 +15,14 @@ bridge::~bridge() {
   idle_.wait(lock, [&] { return running_ == 0; });
 }
 
-void bridge::call(int64_t n, std::string method, secret::text params) {
+void bridge::call(int64_t n, std::string method, secret::text params, uint64_t document) {
   {
     std::lock_guard lock(mu_);
     ++running_;
   }
   // The parameters move into the task and are wiped with it: a login's carry the password.
   auto held = std::make_shared<secret::text>(std::move(params));
-  bool started = platform::startTask([this, n, method, held] {
+  bool started = platform::startTask([this, n, method, held, document] {
     const std::string& params = held->str();
     commandReply r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
@@ -33,12 +33,12 @@ void bridge::call(int64_t n, std::string method, secret::text params) {
     } catch (...) {
       r = {std::nullopt, error::other(method + ": unknown exception")};
     }
-    deliver(host_, n, r);
+    deliver(host_, document, n, r);
     done();
   });
   if (started) return;
   // No task could be started; the call is still answered, from the window thread.
-  deliver(host_, n, {std::nullopt, error::other("cannot start a request task")});
+  deliver(host_, document, n, {std::nullopt, error::other("cannot start a request task")});
   done();
 }
 

@@ -28,9 +28,10 @@ class bridge {
   bridge(const bridge&) = delete;
   bridge& operator=(const bridge&) = delete;
 
-  // Starts the call's task and returns at once. The reply reaches the page through the host;
-  // whatever the command throws becomes the call's error.
-  void call(int64_t n, std::string method, secret::text params);
+  // Starts the call's task and returns at once. The reply reaches the page through the host, as
+  // long as `document` (the host's number for the document that called) is still shown; whatever
+  // the command throws becomes the call's error.
+  void call(int64_t n, std::string method, secret::text params, uint64_t document);
 
  private:
   void done();

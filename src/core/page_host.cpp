@@ -10,7 +10,10 @@ const char* const kPageReloaded =
     "Trang của launcher bị đóng đột ngột nên đã được mở lại. Nếu bạn đang đăng nhập, hãy đăng "
     "nhập lại.";
 const char* const kPageGone =
-    "Trang của launcher bị đóng đột ngột nhiều lần. Hãy đóng rồi mở lại Quellmar.";
+    "Trang của launcher bị đóng đột ngột nhiều lần nên Quellmar sẽ đóng lại. Hãy mở lại Quellmar.";
+const char* const kPageFailed =
+    "Không hiển thị được trang của launcher nên Quellmar sẽ đóng lại. Hãy mở lại Quellmar; nếu vẫn "
+    "không được, hãy cài đặt lại Quellmar.";
 
 }  // namespace
 
@@ -32,15 +35,29 @@ std::optional<error> host::bind() {
   return std::nullopt;
 }
 
-void host::show(const std::string& html) {
+bool host::show(const std::string& html) {
   html_ = html;
+  ++document_;
   guard_.ownNavigationRequested();
-  if (!browser_.loadHtml(html)) guard_.ownNavigationFailed();
+  if (browser_.loadHtml(html)) return true;
+  guard_.ownNavigationFailed();
+  return false;
 }
 
-void host::run() {
+void host::fail() {
+  giveUp(kPageFailed);
+}
+
+void host::giveUp(const std::string& text) {
+  if (failed_) return;
+  failed_ = true;
+  browser_.fail(text);
+}
+
+bool host::run() {
   browser_.run();
   browser_.close();
+  return !failed_;
 }
 
 void host::dispatch(std::function<void()> fn) {
@@ -71,6 +88,11 @@ void host::evaluate(const std::string& script) {
   browser_.evaluate(script);
 }
 
+void host::reply(uint64_t document, const std::string& script) {
+  // A reply for a document that is gone would answer the same call number of the new one.
+  if (document == document_ && !failed_) browser_.evaluate(script);
+}
+
 void host::quit() {
   browser_.quit();
 }
@@ -98,20 +120,33 @@ void host::messageReceived(const std::string& source, secret::text json) {
 }
 
 void host::pageProcessEnded() {
-  bool reload = reloads_ < kMaxReloads && !html_.empty();
-  browser_.warn(reload ? kPageReloaded : kPageGone);
-  if (!reload) return;
+  if (failed_) return;
+  if (html_.empty()) {
+    // Nothing was shown yet: the start shows the page once the browser is back.
+    browser_.warn(kPageReloaded);
+    return;
+  }
+  if (reloads_ >= kMaxReloads) {
+    // It would only end again; an empty window that answers nothing helps no one.
+    giveUp(kPageGone);
+    return;
+  }
   ++reloads_;
+  browser_.warn(kPageReloaded);
   // The new document starts afresh: it asks for its start values again.
-  show(html_);
+  if (!show(html_)) giveUp(kPageFailed);
+}
+
+void host::browserLost() {
+  giveUp(kPageFailed);
 }
 
 void host::deliver(secret::text json) {
   auto call = decodeCall(json.view());
   if (!call) return;
   secret::text params(std::move(call->params));
-  if (!bound_ || call->fn != kBinding) return;
-  bridge_->call(call->n, std::move(call->method), std::move(params));
+  if (!bound_ || call->fn != kBinding || failed_) return;
+  bridge_->call(call->n, std::move(call->method), std::move(params), document_);
 }
 
 }  // namespace page

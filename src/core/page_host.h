@@ -33,15 +33,22 @@ class host final : private browserEvents {
   // Makes the binding a global function of every document loaded afterwards, present before the
   // document's own scripts run.
   std::optional<error> bind();
-  // Loads the document, which alone may then call the host.
-  void show(const std::string& html);
-  // The window's message loop, then the window's close.
-  void run();
+  // Loads the document, which alone may then call the host; replies to the calls of an earlier
+  // document are dropped from now on. False when the browser could not start loading it.
+  bool show(const std::string& html);
+  // Window thread: tells the player that the page cannot be shown, and ends the loop once they
+  // have read it.
+  void fail();
+  // The window's message loop, then the window's close. False when the launcher gave up on its
+  // page (fail, or a page that kept ending).
+  bool run();
 
   // Any thread: runs fn on the window thread, in the order of the calls.
   void dispatch(std::function<void()> fn);
   // Window thread: runs a script in the current document.
   void evaluate(const std::string& script);
+  // Window thread: hands a reply to the page, if the document that made the call is still shown.
+  void reply(uint64_t document, const std::string& script);
   // Window thread: ends the message loop.
   void quit();
 
@@ -51,9 +58,11 @@ class host final : private browserEvents {
                            const std::string& source) override;
   void messageReceived(const std::string& source, secret::text json) override;
   void pageProcessEnded() override;
+  void browserLost() override;
   void woken() override;
   // Hands a message to the bridge when it is a call of the binding.
   void deliver(secret::text json);
+  void giveUp(const std::string& text);
 
   browser& browser_;
   pageGuard guard_;
@@ -62,6 +71,9 @@ class host final : private browserEvents {
   std::optional<uint64_t> letFrom_;  // the number of the unnumbered navigation let through last
   std::string html_;                 // loaded again when the page's process ends
   int reloads_ = 0;
+  // Each show starts a new document; a call's reply goes only to the document that made it.
+  uint64_t document_ = 0;
+  bool failed_ = false;
 
   std::mutex queueMu_;
   std::deque<std::function<void()>> queue_;

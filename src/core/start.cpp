@@ -52,13 +52,14 @@ int runLauncher(launcherParts parts) {
         return commands::runCommand(*l, method, params);
       });
   l->sys.page = h;
-  h->bind();
+  // Without its binding the page would show and nothing in it would work: better said than blank.
+  bool shown = !h->bind();
   buildOnce();
-  h->show(html);
+  if (shown) shown = h->show(html);
   // The page's calls are handled once the loop runs: the settings are in place before that.
   loadOnce();
-  h->run();
-  return 0;
+  if (!shown) h->fail();
+  return h->run() ? 0 : 1;
 }
 
 }  // namespace start

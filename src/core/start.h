@@ -51,8 +51,8 @@ void loadSettings(commands::launcher& l);
 
 // Loads the settings and opens the window (the settings while the browser comes, where the
 // platform allows), binds the page's calls to the commands, shows the page and runs the window
-// until it closes. The process's exit code. What it makes is never freed: request tasks may still
-// answer through it until the process ends.
+// until it closes. The process's exit code: 1 when the page could not be shown or kept failing.
+// What it makes is never freed: request tasks may still answer through it until the process ends.
 int runLauncher(launcherParts parts);
 
 }  // namespace start

@@ -14,10 +14,14 @@ int floorHalf(int v) {
 
 }  // namespace
 
-pixelSize scaledClientSize(int dpi) {
+pixelSize scaledSize(pixelSize units, int dpi) {
   // 64-bit products: an absurd DPI must not overflow into a negative size.
-  auto scale = [dpi](int units) { return static_cast<int>(int64_t{dpi} * units / 96); };
-  return {scale(940), scale(600)};
+  auto scale = [dpi](int32_t n) { return static_cast<int32_t>(int64_t{dpi} * n / 96); };
+  return {scale(units.width), scale(units.height)};
+}
+
+pixelSize scaledClientSize(int dpi) {
+  return scaledSize(kClientUnits, dpi);
 }
 
 windowOrigin centredOrigin(int screenWidth, int screenHeight, pixelSize outer) {

@@ -7,7 +7,13 @@
 
 namespace layout {
 
-// The 940 x 600 client area at the given DPI, multiplied before dividing, remainders dropped.
+// The launcher's client area in 96-DPI units.
+inline constexpr pixelSize kClientUnits{940, 600};
+
+// A size in 96-DPI units at the given DPI, multiplied before dividing, remainders dropped.
+pixelSize scaledSize(pixelSize units, int dpi);
+
+// The 940 x 600 client area at the given DPI.
 pixelSize scaledClientSize(int dpi);
 
 struct windowOrigin {

@@ -24,14 +24,14 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
     return {result{{"method", method}, {"params", std::string(params)}}, std::nullopt};
   });
 
-  b.call(1, "slow", secret::text("{}"));
-  b.call(2, "fast", secret::text(R"({"a":1})"));
+  b.call(1, "slow", secret::text("{}"), 0);
+  b.call(2, "fast", secret::text(R"({"a":1})"), 0);
   ASSERT_TRUE(w.waitForScripts(1));
   auto [first, firstReply] = parseReply(w.scripts()[0]);
   EXPECT_EQ(first, 2) << "the fast call must not wait for the slow one";
   EXPECT_EQ(firstReply["params"], R"({"a":1})");
 
-  for (int i = 3; i < 203; ++i) b.call(i, "fast", secret::text("{}"));
+  for (int i = 3; i < 203; ++i) b.call(i, "fast", secret::text("{}"), 0);
   release = true;
   if (!w.waitForScripts(202)) {
     std::set<int64_t> seen;
@@ -49,7 +49,7 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   for (int i = 1; i < 203; ++i) EXPECT_EQ(numbers.count(i), 1u) << i;
 
   // A command that throws is answered too, with its message after "Lỗi: ".
-  b.call(203, "throws", secret::text("{}"));
+  b.call(203, "throws", secret::text("{}"), 0);
   ASSERT_TRUE(w.waitForScripts(203));
   EXPECT_EQ(parseReply(w.scripts()[202]),
             std::make_pair(int64_t{203}, json({{"error", "Lỗi: throws: boom"}})));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -211,4 +212,21 @@ TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(page::fillPlaceholders(c.in, pairs), c.out) << c.in;
+}
+
+// The window shows the page's base colour until the page paints, so the page must say the same;
+// and a browser that takes its document as UTF-16 text refuses one over 2 MiB (WebView2's
+// NavigateToString), so the page must stay well under that.
+TEST(PageHtml, HasTheBaseColourAndFitsTheBrowsersDocumentLimit) {
+  std::string html = page::pageHTML();
+  char css[32];
+  std::snprintf(css, sizeof css, "background-color: #%02x%02x%02x;", page::kBaseColour.red,
+                page::kBaseColour.green, page::kBaseColour.blue);
+  EXPECT_NE(html.find(css), std::string::npos) << css;
+  size_t units = 0;  // UTF-16 code units: a 4-byte sequence is a surrogate pair
+  for (unsigned char c : html) {
+    if ((c & 0xC0) != 0x80) ++units;
+    if (c >= 0xF0) ++units;
+  }
+  EXPECT_LE(units * 2, size_t{2} * 1024 * 1024 * 3 / 4) << "the page has grown near the limit";
 }

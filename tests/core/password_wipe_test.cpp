@@ -65,7 +65,7 @@ TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   });
   std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
   freedMemory::watch(kPassword);
-  b.call(1, "login", secret::text(std::move(params)));
+  b.call(1, "login", secret::text(std::move(params)), 0);
   ASSERT_TRUE(w.waitForScripts(1));
   EXPECT_EQ(freedMemory::stop(), 0);
   EXPECT_EQ(seen, "{\"");

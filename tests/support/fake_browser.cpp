@@ -44,11 +44,16 @@ outcome<std::string> fakeBrowser::openChannel(const std::string&) {
 
 std::optional<error> fakeBrowser::addStartScript(const std::string& script) {
   std::lock_guard lock(mu_);
+  if (refuseStartScripts_) return error::other("start script refused");
   startScripts_.push_back(script);
   return std::nullopt;
 }
 
 bool fakeBrowser::loadHtml(const std::string&) {
+  {
+    std::lock_guard lock(mu_);
+    if (refuseLoads_) return false;
+  }
   post([this] {
     if (!events_) return;
     uint64_t id = nextId_++;
@@ -118,6 +123,15 @@ void fakeBrowser::warn(const std::string& text) {
   warnings_.push_back(text);
 }
 
+void fakeBrowser::fail(const std::string& text) {
+  std::lock_guard lock(mu_);
+  // Nothing is reported afterwards: whatever is queued behind this finds no one.
+  queue_.push_back([this] { events_ = nullptr; });
+  failures_.push_back(text);
+  quit_ = true;
+  cv_.notify_all();
+}
+
 void fakeBrowser::run() {
   std::unique_lock lock(mu_);
   running_ = true;
@@ -142,6 +156,27 @@ void fakeBrowser::endPageProcess() {
   post([this] {
     if (events_) events_->pageProcessEnded();
   });
+}
+
+void fakeBrowser::loseBrowser() {
+  post([this] {
+    if (events_) events_->browserLost();
+  });
+}
+
+void fakeBrowser::refuseLoads() {
+  std::lock_guard lock(mu_);
+  refuseLoads_ = true;
+}
+
+void fakeBrowser::refuseStartScripts() {
+  std::lock_guard lock(mu_);
+  refuseStartScripts_ = true;
+}
+
+std::vector<std::string> fakeBrowser::failures() {
+  std::lock_guard lock(mu_);
+  return failures_;
 }
 
 bool fakeBrowser::waitForScripts(size_t n, std::chrono::milliseconds timeout) {

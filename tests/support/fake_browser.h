@@ -33,6 +33,7 @@ class fakeBrowser : public page::browser {
   void evaluate(const std::string& script) override;
   void wake() override;
   void warn(const std::string& text) override;
+  void fail(const std::string& text) override;
   void run() override;
   void quit() override;
   void close() override {}
@@ -43,12 +44,18 @@ class fakeBrowser : public page::browser {
   std::vector<std::string> startScripts();
   std::vector<std::string> navigations();  // "<url> allowed" or "<url> refused"
   std::vector<std::string> warnings();
+  std::vector<std::string> failures();
   bool quitted();
+  // From now on loads are refused at once / start scripts are refused.
+  void refuseLoads();
+  void refuseStartScripts();
   bool onWindowThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   // Runs fn on the window thread, as the browser's own events do.
   void post(std::function<void()> fn);
   // The page's process ends.
   void endPageProcess();
+  // The browser is gone for good.
+  void loseBrowser();
 
  private:
   void loop();
@@ -58,7 +65,8 @@ class fakeBrowser : public page::browser {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
-  std::vector<std::string> scripts_, startScripts_, navigations_, warnings_;
+  std::vector<std::string> scripts_, startScripts_, navigations_, warnings_, failures_;
+  bool refuseLoads_ = false, refuseStartScripts_ = false;
   std::vector<pageStep> steps_, playing_;
   bool stepsAfterLoad_ = true;
   std::string awaiting_;
