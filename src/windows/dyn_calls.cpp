@@ -15,6 +15,17 @@ decltype(&::GetDpiForSystem) GetDpiForSystem() {
   return fn;
 }
 
+decltype(&::GetDpiForWindow) GetDpiForWindow() {
+  static auto fn = systemExport<decltype(&::GetDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
+  return fn;
+}
+
+decltype(&::AdjustWindowRectExForDpi) AdjustWindowRectExForDpi() {
+  static auto fn = systemExport<decltype(&::AdjustWindowRectExForDpi)>(L"user32.dll",
+                                                                       "AdjustWindowRectExForDpi");
+  return fn;
+}
+
 decltype(&::SetCurrentProcessExplicitAppUserModelID) SetCurrentProcessExplicitAppUserModelID() {
   static auto fn = systemExport<decltype(&::SetCurrentProcessExplicitAppUserModelID)>(
       L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID");

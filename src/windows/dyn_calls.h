@@ -24,6 +24,8 @@ Fn exportOf(HMODULE m, const char* name) {
 
 // user32.dll
 decltype(&::GetDpiForSystem) GetDpiForSystem();
+decltype(&::GetDpiForWindow) GetDpiForWindow();
+decltype(&::AdjustWindowRectExForDpi) AdjustWindowRectExForDpi();
 // shell32.dll
 decltype(&::SetCurrentProcessExplicitAppUserModelID) SetCurrentProcessExplicitAppUserModelID();
 decltype(&::SHGetPropertyStoreForWindow) SHGetPropertyStoreForWindow();

@@ -8,7 +8,6 @@
 #include "product.h"
 #include "settings.h"
 #include "strconv.h"
-#include "system_dpi.h"
 #include "web_targets.h"
 #include "webview2_loader.h"
 #include "webview_window.h"
@@ -39,14 +38,13 @@ std::unique_ptr<page::browser> newView(const start::openHooks& hooks) {
   // prepare it, and the taskbar identity and the window are made meanwhile. Whether a runtime is
   // installed at all is asked only when that fails, to tell the player which box applies; with no
   // runtime the call fails at once, before any identity or window.
-  pixelSize size = layout::scaledClientSize(systemDPI());
   std::string dataDir =
       layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
   auto setIdentity = [] {
     if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID())
       setId(QLM_WIDE(QLM_TASKBAR_ID));
   };
-  auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), size.width, size.height, kAppIcon,
+  auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), layout::kClientUnits, kAppIcon,
                                   widen(dataDir), setIdentity, hooks.whileWaiting});
   if (w) return w;
   hooks.beforeBox();

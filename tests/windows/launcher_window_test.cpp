@@ -370,7 +370,9 @@ TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
                              narrow((l.localAppData / "Quellmar" / "WebView2").wstring()) +
                              " options=(none) handler=completed"))
         << readAll(l.log());
-    EXPECT_TRUE(has(log, "controller Quellmar"));
+    // The window and the browser are the page's colour until it paints.
+    EXPECT_TRUE(has(log, "controller Quellmar class-brush 4 11 39 background 4 11 39 255"));
+    EXPECT_TRUE(has(log, "setting AreBrowserAcceleratorKeysEnabled 0"));
     EXPECT_TRUE(has(log, "setting AreDevToolsEnabled 0"));
     EXPECT_TRUE(has(log, "setting AreDefaultContextMenusEnabled 0"));
     EXPECT_TRUE(has(
@@ -474,5 +476,29 @@ TEST(LauncherWindow, SizeStylePositionFollowTheSystemDpi) {
         << dpi;
     PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(l.waitExit(), 0) << dpi;
+  }
+}
+
+// A page that cannot be shown, or a browser that cannot be made again, is said in a box, and the
+// launcher ends: it never sits there as an empty window.
+TEST(LauncherWindow, APageThatCannotBeShownIsSaidAndTheLauncherEnds) {
+  const std::string failed =
+      "Không hiển thị được trang của launcher nên Quellmar sẽ đóng lại. Hãy mở lại Quellmar; nếu "
+      "vẫn không được, hãy cài đặt lại Quellmar.";
+  for (const char* script : {
+           "script-fails\n",                            // the binding is refused
+           "document-limit 1000\n",                     // the page is over the runtime's limit
+           "recreate-fails\ncomplete\nbrowser-exit\n",  // the browser ends and cannot be remade
+       }) {
+    SCOPED_TRACE(script);
+    launcher l(runtimeAccess::loader, script);
+    l.start();
+    messageBoxSeen m = findMessageBox(l.pid);
+    ASSERT_TRUE(m.box) << readAll(l.log());
+    EXPECT_EQ(m.caption, L"Quellmar");
+    EXPECT_EQ(m.text, failed);
+    for (HWND w : windowsOf(l.pid, L"QuellmarWindow")) EXPECT_FALSE(IsWindowVisible(w));
+    press(m.box, IDOK);
+    EXPECT_EQ(l.waitExit(), 1);
   }
 }

@@ -21,7 +21,14 @@
 //                           creation call, as a real runtime's comes once its browser process
 //                           is up; the host's thread is free meanwhile
 //   source <uri>            the address a document loaded from a string reports (about:blank)
-//   then page events, played in order once a document has been handed over:
+//   script-fails            adding a start script fails in its completion
+//   old-runtime             objects answer only for their first interface (settings, controller,
+//                           environment), as a runtime older than those interfaces
+//   document-limit <bytes>  NavigateToString refuses a longer document (UTF-16 bytes; the
+//                           runtime's limit, 2 MiB, unless named)
+//   recreate-fails          once a browser process has exited, making the environment anew fails
+//   then page events, played in order once a document has been handed over; the events after a
+//   line "next" are the next document's:
 //   complete                the document's navigation completes (played first if never named)
 //   message <source> <json> a web message; <source> "own" is the document's own address
 //   navigate <uri>          a navigation the page starts; frame <uri>: one in a frame
@@ -29,6 +36,18 @@
 //   close                   the close button of the window
 //   await <text>            hold the events after it until the host has evaluated a script
 //                           starting with <text> (e.g. "await window.__qlm(3," for call 3)
+//   key <key>               the page's user presses a key or makes a gesture (ctrl+p, ctrl+f, f3,
+//                           f5, ctrl+r, ctrl+plus, ctrl+minus, ctrl+wheel, pinch, swipe, or any
+//                           other, which goes to the page): the browser acts on it as the settings
+//                           the host left allow, recorded as "key <key> <what happened>"
+//   render-exit             the page's process exits: the runtime's error page is shown instead
+//   render-unresponsive     the page hangs: reported every 300 ms while the document is shown
+//   browser-exit            the browser process exits: every later call on its objects fails,
+//                           and the host's next environment goes on with this script
+//
+// Navigations the host cancels still complete, unsuccessfully, with the status
+// OPERATION_CANCELED, as the runtime reports them. The window's class brush and the controller's
+// default background are recorded.
 //
 // It also serves as the system's handler of web addresses in the tests: registered as
 // `rundll32 <dll>,RecordOpened %1`, it appends "opened <address>" to "standin-opened.txt" beside
@@ -42,6 +61,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -60,10 +80,20 @@ struct scriptConfig {
   bool createFails = false;
   bool environmentFails = false;
   bool controllerFails = false;
+  bool scriptFails = false;
+  bool recreateFails = false;
+  bool oldRuntime = false;
   unsigned environmentDelayMs = 0;
+  size_t documentLimit = 2 * 1024 * 1024;
   std::wstring source = L"about:blank";
-  std::vector<std::wstring> events;
+  std::vector<std::vector<std::wstring>> documents{{}};  // the events of each document in turn
 };
+
+// Set when a browser process exits, until an environment has been made again: such creations are
+// the host making its browser again (the loader itself tries a failed one twice), and the script
+// goes on where it was rather than from its start.
+bool afterBrowserExit = false;
+size_t documentsShown = 0;  // documents handed over since the script was read
 
 std::string utf8(const std::wstring& w) {
   if (w.empty()) return {};
@@ -89,7 +119,15 @@ const scriptConfig& config() {
   return current;
 }
 
+const std::vector<std::wstring>& eventsOfNextDocument() {
+  static const std::vector<std::wstring> none;
+  size_t at = documentsShown++;
+  return at < current.documents.size() ? current.documents[at] : none;
+}
+
 void loadConfig() {
+  if (afterBrowserExit) return;
+  documentsShown = 0;
   current = [] {
     scriptConfig c;
     std::ifstream in(utf8(hostFolder) + "standin-script.txt", std::ios::binary);
@@ -106,12 +144,22 @@ void loadConfig() {
         c.environmentFails = true;
       else if (word == L"controller-fails")
         c.controllerFails = true;
+      else if (word == L"script-fails")
+        c.scriptFails = true;
+      else if (word == L"recreate-fails")
+        c.recreateFails = true;
+      else if (word == L"old-runtime")
+        c.oldRuntime = true;
+      else if (word == L"document-limit")
+        c.documentLimit = std::wcstoul(rest.c_str(), nullptr, 10);
+      else if (word == L"next")
+        c.documents.emplace_back();
       else if (word == L"environment-delay")
         c.environmentDelayMs = static_cast<unsigned>(std::wcstoul(rest.c_str(), nullptr, 10));
       else if (word == L"source")
         c.source = rest;
       else if (!l.empty())
-        c.events.push_back(l);
+        c.documents.back().push_back(l);
     }
     return c;
   }();
@@ -268,15 +316,16 @@ void playFrom(const std::vector<std::wstring>& events, size_t from,
 }
 // ---- end of waiting for replies ----
 
-// A browser object of interface I (whose IID is iid): like the runtime's, it answers only for
-// IUnknown and its own interface, so a host that relies on any other interface fails here too.
-template <typename I, const IID& iid>
+// A browser object of interface I, which answers for the interfaces `iids` (I's own and those it
+// extends): like the runtime's, it answers for nothing else, so a host that relies on any other
+// interface fails here too. An older runtime ("old-runtime") answers only for the first.
+template <typename I, const IID&... iids>
 class object : public I {
  public:
   virtual ~object() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid)) {
+    if (!IsEqualIID(riid, IID_IUnknown) && !offers(riid)) {
       *out = nullptr;
       return E_NOINTERFACE;
     }
@@ -292,8 +341,17 @@ class object : public I {
   }
 
  private:
+  static bool offers(REFIID riid) {
+    const IID* all[] = {&iids...};
+    for (size_t i = 0; i < std::size(all); ++i)
+      if (IsEqualIID(riid, *all[i])) return i == 0 || !config().oldRuntime;
+    return false;
+  }
   LONG refs_ = 1;
 };
+
+// What every call on the objects of a browser process gets once that process has exited.
+constexpr HRESULT kGone = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs,
                                 IID_ICoreWebView2NavigationStartingEventArgs> {
@@ -311,9 +369,11 @@ struct navStartingArgs : object<stubICoreWebView2NavigationStartingEventArgs,
 struct navCompletedArgs : object<stubICoreWebView2NavigationCompletedEventArgs,
                                  IID_ICoreWebView2NavigationCompletedEventArgs> {
   UINT64 id = 0;
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = TRUE, S_OK; }
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = success, S_OK; }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
-    return *v = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, S_OK;
+    return *v = status, S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id, S_OK; }
 };
@@ -341,13 +401,40 @@ struct newWindowArgs : object<stubICoreWebView2NewWindowRequestedEventArgs,
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
 };
 
-struct settings : object<stubICoreWebView2Settings, IID_ICoreWebView2Settings> {
+struct processFailedArgs
+    : object<stubICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* k) override {
+    return *k = kind, S_OK;
+  }
+};
+
+// The settings of one browser, kept by its webview: every setting is on until the host puts it
+// (password autosave is off, as the runtime has it).
+struct settingValues {
+  std::map<std::wstring, BOOL> put;
+  BOOL operator[](const std::wstring& name) const {
+    auto it = put.find(name);
+    if (it != put.end()) return it->second;
+    return name == L"IsPasswordAutosaveEnabled" ? FALSE : TRUE;
+  }
+};
+
+struct settings
+    : object<stubICoreWebView2Settings6, IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2,
+             IID_ICoreWebView2Settings3, IID_ICoreWebView2Settings4, IID_ICoreWebView2Settings5,
+             IID_ICoreWebView2Settings6> {
+  std::shared_ptr<settingValues> values;
+  std::shared_ptr<bool> alive;
 #define SETTING(name)                                        \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL* v) override {   \
-    return *v = TRUE, S_OK;                                  \
+    if (!*alive) return kGone;                               \
+    return *v = (*values)[L## #name], S_OK;                  \
   }                                                          \
   HRESULT STDMETHODCALLTYPE put_##name(BOOL v) override {    \
+    if (!*alive) return kGone;                               \
     record(L"setting " L## #name L" " + std::to_wstring(v)); \
+    values->put[L## #name] = v;                              \
     return S_OK;                                             \
   }
   SETTING(IsScriptEnabled)
@@ -359,6 +446,11 @@ struct settings : object<stubICoreWebView2Settings, IID_ICoreWebView2Settings> {
   SETTING(AreHostObjectsAllowed)
   SETTING(IsZoomControlEnabled)
   SETTING(IsBuiltInErrorPageEnabled)
+  SETTING(AreBrowserAcceleratorKeysEnabled)
+  SETTING(IsPasswordAutosaveEnabled)
+  SETTING(IsGeneralAutofillEnabled)
+  SETTING(IsPinchZoomEnabled)
+  SETTING(IsSwipeNavigationEnabled)
 #undef SETTING
 };
 
@@ -376,19 +468,38 @@ struct handlers {
 
 struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   HWND parent = nullptr;
+  std::shared_ptr<bool> alive;  // false once its browser process has exited
+  std::shared_ptr<settingValues> values = std::make_shared<settingValues>();
   std::wstring source = L"about:blank";
   UINT64 nextId = 1;
+  UINT64 shownId = 0;  // the navigation of the document shown now
+  unsigned shown = 0;  // documents shown so far, the error page included
   handlers<ICoreWebView2NavigationStartingEventHandler> starting, frameStarting;
   handlers<ICoreWebView2NavigationCompletedEventHandler> completed;
   handlers<ICoreWebView2WebMessageReceivedEventHandler> messages;
   handlers<ICoreWebView2NewWindowRequestedEventHandler> newWindows;
+  handlers<ICoreWebView2ProcessFailedEventHandler> failures;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** s) override {
-    *s = new settings();
+    if (!*alive) return kGone;
+    auto* made = new settings();
+    made->values = values;
+    made->alive = alive;
+    *s = made;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* u) override { return *u = coDup(source), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* u) override {
+    if (!*alive) return kGone;
+    return *u = coDup(source), S_OK;
+  }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    if (!*alive) return kGone;
+    // The runtime refuses a document over its limit: 2 MiB of UTF-16 text.
+    size_t bytes16 = std::wcslen(html) * sizeof(wchar_t);
+    if (bytes16 > config().documentLimit) {
+      record(L"document refused " + std::to_wstring(bytes16));
+      return E_INVALIDARG;
+    }
     std::string bytes = utf8(html);
     stamp("document");  // before the record, which is what a benchmark waits for
     record(L"document " + std::to_wstring(bytes.size()));
@@ -408,15 +519,23 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
       ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) override {
     return frameStarting.add(h, t);
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken* t) override {
+    return failures.add(h, t);
+  }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR js, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
+    if (!*alive) return kGone;
     record(std::wstring(L"script ") + js);
     stamp("script");
     if (h) {
       h->AddRef();
       runLater([h] {
         stamp("script-added");
-        h->Invoke(S_OK, L"script-1");
+        if (config().scriptFails)
+          h->Invoke(E_FAIL, nullptr);
+        else
+          h->Invoke(S_OK, L"script-1");
         h->Release();
       });
     }
@@ -424,6 +543,7 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR js,
                                           ICoreWebView2ExecuteScriptCompletedHandler* h) override {
+    if (!*alive) return kGone;
     record(std::wstring(L"eval ") + js);
     noteEvaluated(js);
     if (h) {
@@ -444,7 +564,8 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
     return newWindows.add(h, t);
   }
 
-  // Returns whether it may proceed.
+  // Returns whether it may proceed. A navigation the host cancels still completes, unsuccessfully,
+  // as the runtime reports it.
   bool startNavigation(const std::wstring& uri, UINT64 id, bool frame) {
     auto* args = new navStartingArgs();
     args->uri = uri;
@@ -452,28 +573,82 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
     for (auto* h : (frame ? frameStarting : starting).list) h->Invoke(this, args);
     bool go = !args->cancel;
     args->Release();
+    if (!go && !frame) complete(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
     return go;
   }
 
   void loadDocument() {
+    if (!*alive) return;
     UINT64 id = nextId++;
     // Deliberately not about:blank: the launcher must not rely on what this address looks like.
     if (!startNavigation(L"data:text/html;standin", id, false)) {
       record(L"document cancelled");
       return;
     }
+    shownId = id;
+    unsigned which = ++shown;
     source = config().source;
+    const std::vector<std::wstring>& events = eventsOfNextDocument();
     bool completedNamed = false;
-    for (auto& e : config().events) completedNamed |= e == L"complete";
+    for (auto& e : events) completedNamed |= e == L"complete";
     if (!completedNamed) complete(id);
-    playFrom(config().events, 0, [this, id](const std::wstring& e) { play(e, id); });
+    // The events belong to this document: once another is shown, or its process is gone, the
+    // rest never happen.
+    playFrom(events, 0, [this, id, which](const std::wstring& e) {
+      if (*alive && shown == which) play(e, id);
+    });
   }
 
-  void complete(UINT64 id) {
+  void complete(UINT64 id,
+                COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN) {
     auto* args = new navCompletedArgs();
     args->id = id;
+    args->success = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    args->status = status;
     for (auto* h : completed.list) h->Invoke(this, args);
     args->Release();
+  }
+
+  void failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    auto* args = new processFailedArgs();
+    args->kind = kind;
+    for (auto* h : failures.list) h->Invoke(this, args);
+    args->Release();
+  }
+
+  // The page hangs: reported again and again (every few seconds on a real runtime, faster here)
+  // for as long as the same document is shown and its process lives.
+  void unresponsive(unsigned which, int times) {
+    if (!*alive || shown != which || times >= 20) return;
+    failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    AddRef();
+    runAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(300), [this, which, times] {
+      unresponsive(which, times + 1);
+      Release();
+    });
+  }
+
+  // A key the page's user presses, or a gesture: what the browser does with it when the host
+  // left it on, or else the page's.
+  std::wstring pressed(const std::wstring& key) {
+    const settingValues& on = *values;
+    bool keys = on[L"AreBrowserAcceleratorKeysEnabled"];
+    bool zoom = on[L"IsZoomControlEnabled"];
+    if ((key == L"ctrl+p") && keys) return L"print dialog";
+    if ((key == L"ctrl+f" || key == L"f3") && keys) return L"find bar";
+    if ((key == L"ctrl+plus" || key == L"ctrl+minus") && keys && zoom) return L"zoomed";
+    if (key == L"ctrl+wheel" && zoom) return L"zoomed";
+    if (key == L"pinch" && on[L"IsPinchZoomEnabled"]) return L"zoomed";
+    if (key == L"swipe" && on[L"IsSwipeNavigationEnabled"]) return L"navigated back";
+    if ((key == L"f5" || key == L"ctrl+r") && keys) {
+      // A reload of the document shown: a navigation the host may cancel; if it goes, what it
+      // shows is the runtime's business, not the launcher's page.
+      bool go = startNavigation(L"data:text/html;standin", shownId, false);
+      if (!go) return L"reload cancelled";
+      ++shown;
+      return L"reloaded";
+    }
+    return L"page";
   }
 
   void play(const std::wstring& e, UINT64 documentId) {
@@ -502,52 +677,156 @@ struct webview : object<stubICoreWebView2, IID_ICoreWebView2> {
     } else if (word == L"close") {
       record(L"close");
       PostMessageW(parent, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (word == L"key") {
+      record(L"key " + rest + L" " + pressed(rest));
+    } else if (word == L"render-exit") {
+      // A new page process shows the runtime's own error page in place of the document.
+      record(L"render-exit");
+      ++shown;
+      failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    } else if (word == L"render-unresponsive") {
+      record(L"render-unresponsive");
+      unresponsive(shown, 0);
+    } else if (word == L"browser-exit") {
+      // Every object of this browser process is dead from now on; the next creation of an
+      // environment goes on with the script where it stopped.
+      record(L"browser-exit");
+      *alive = false;
+      afterBrowserExit = true;
+      failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
     }
   }
 };
 
-struct controller : object<stubICoreWebView2Controller, IID_ICoreWebView2Controller> {
+// Window class brush of the host's window: its colour, or "none".
+std::wstring classBrush(HWND window) {
+  auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+  LOGBRUSH lb{};
+  if (!brush || GetObjectW(brush, sizeof lb, &lb) != sizeof lb || lb.lbStyle != BS_SOLID)
+    return L"none";
+  return std::to_wstring(GetRValue(lb.lbColor)) + L" " + std::to_wstring(GetGValue(lb.lbColor)) +
+         L" " + std::to_wstring(GetBValue(lb.lbColor));
+}
+
+std::wstring colourText(COREWEBVIEW2_COLOR c) {
+  return std::to_wstring(c.R) + L" " + std::to_wstring(c.G) + L" " + std::to_wstring(c.B) + L" " +
+         std::to_wstring(c.A);
+}
+
+struct controller : object<stubICoreWebView2Controller3, IID_ICoreWebView2Controller,
+                           IID_ICoreWebView2Controller2, IID_ICoreWebView2Controller3> {
   webview* view = new webview();
+  COREWEBVIEW2_COLOR background{255, 255, 255, 255};
   ~controller() override { view->Release(); }
-  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = TRUE, S_OK; }
+  bool alive() const { return *view->alive; }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override {
+    if (!alive()) return kGone;
+    return *v = TRUE, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override {
+    if (!alive()) return kGone;
     record(L"visible " + std::to_wstring(v));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+    if (!alive()) return kGone;
     record(L"bounds " + std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
            std::to_wstring(r.right) + L" " + std::to_wstring(r.bottom));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    if (!alive()) return kGone;
     record(L"focus " + std::to_wstring(reason));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* h) override { return *h = view->parent, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* h) override {
+    if (!alive()) return kGone;
+    return *h = view->parent, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Close() override {
     record(L"controller-closed");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** w) override {
+    if (!alive()) return kGone;
     view->AddRef();
     *w = view;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* c) override {
+    if (!alive()) return kGone;
+    return *c = background, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR c) override {
+    if (!alive()) return kGone;
+    // Only opaque or fully transparent colours are taken.
+    if (c.A != 0 && c.A != 255) return E_INVALIDARG;
+    background = c;
+    record(L"background " + colourText(c));
+    return S_OK;
+  }
 };
 
-struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Environment> {
+struct controllerOptions
+    : object<stubICoreWebView2ControllerOptions3, IID_ICoreWebView2ControllerOptions,
+             IID_ICoreWebView2ControllerOptions2, IID_ICoreWebView2ControllerOptions3> {
+  bool backgroundSet = false;
+  COREWEBVIEW2_COLOR background{255, 255, 255, 255};
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* c) override {
+    return *c = background, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR c) override {
+    if (c.A != 0 && c.A != 255) return E_INVALIDARG;
+    background = c;
+    backgroundSet = true;
+    return S_OK;
+  }
+};
+
+struct environment : object<stubICoreWebView2Environment10, IID_ICoreWebView2Environment,
+                            IID_ICoreWebView2Environment2, IID_ICoreWebView2Environment3,
+                            IID_ICoreWebView2Environment4, IID_ICoreWebView2Environment5,
+                            IID_ICoreWebView2Environment6, IID_ICoreWebView2Environment7,
+                            IID_ICoreWebView2Environment8, IID_ICoreWebView2Environment9,
+                            IID_ICoreWebView2Environment10> {
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
+    return createController(parent, nullptr, h);
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+    if (!*alive) return kGone;
+    *options = new controllerOptions();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, ICoreWebView2ControllerOptions* options,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
+    return createController(parent, static_cast<controllerOptions*>(options), h);
+  }
+  HRESULT createController(HWND parent, controllerOptions* options,
+                           ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) {
+    if (!*alive) return kGone;
     wchar_t title[64] = L"";
     GetWindowTextW(parent, title, 64);
-    record(std::wstring(L"controller ") + title);
+    record(std::wstring(L"controller ") + title + L" class-brush " + classBrush(parent) +
+           (options && options->backgroundSet ? L" background " + colourText(options->background)
+                                              : L""));
+    COREWEBVIEW2_COLOR background = options && options->backgroundSet
+                                        ? options->background
+                                        : COREWEBVIEW2_COLOR{255, 255, 255, 255};
     h->AddRef();
-    runLater([h, parent] {
+    auto alive = this->alive;
+    runLater([h, parent, background, alive] {
       if (config().controllerFails) {
         h->Invoke(E_FAIL, nullptr);
       } else {
         auto* c = new controller();
         c->view->parent = parent;
+        c->view->alive = alive;
+        c->background = background;
         stamp("controller");
         h->Invoke(S_OK, c);
         c->Release();
@@ -557,6 +836,7 @@ struct environment : object<stubICoreWebView2Environment, IID_ICoreWebView2Envir
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* v) override {
+    if (!*alive) return kGone;
     return *v = coDup(installedVersion()), S_OK;
   }
 };
@@ -643,6 +923,7 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   auto called = std::chrono::steady_clock::now();
   stamp("create");
+  bool remaking = afterBrowserExit;
   loadConfig();
   record(L"create unknown=" + std::to_wstring(unknown) + L" type=" + std::to_wstring(runtimeType) +
          L" data=" + (userDataFolder ? userDataFolder : L"(none)") + L" options=" +
@@ -657,10 +938,11 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
                      reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal),
                      &pinned);
   handler->AddRef();
-  auto deliver = [handler] {
-    if (config().environmentFails) {
+  auto deliver = [handler, remaking] {
+    if (config().environmentFails || (remaking && config().recreateFails)) {
       handler->Invoke(E_FAIL, nullptr);
     } else {
+      afterBrowserExit = false;
       auto* env = new environment();
       stamp("environment");
       handler->Invoke(S_OK, env);
