@@ -43,6 +43,8 @@ std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  // Off already, and meant to stay so: a swipe would go back in the page's history.
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   w->content_.reset(webkit_user_content_manager_new());
   // A reference of our own: the view outlives its window, whose destruction drops the other.
   w->web_ = newRef(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
@@ -76,12 +78,43 @@ void webkitWindow::connectSignals() {
   g_signal_connect(web_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(web_.get(), "create", G_CALLBACK(refuseNewView), nullptr);
   g_signal_connect(web_.get(), "context-menu", G_CALLBACK(refuse), nullptr);
+  // window.print() would open GTK's print dialog.
+  g_signal_connect(web_.get(), "print", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(web_.get(), "event", G_CALLBACK(onViewInput), this);
   g_signal_connect(web_.get(), "permission-request", G_CALLBACK(denyPermission), nullptr);
   g_signal_connect(web_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(web_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(web_.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(focusPage), web_.get());
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+}
+
+gboolean webkitWindow::onViewInput(GtkWidget*, GdkEvent* e, gpointer self) {
+  // Some input is taken by WebKit for itself, and no setting turns that off: two fingers zoom the
+  // page (a touchpad's pinch, a second finger on a touch screen), and Ctrl+. or Ctrl+; in a text
+  // field opens GTK's emoji chooser over the page. The view never gets that input; one finger
+  // still taps and scrolls.
+  auto* w = static_cast<webkitWindow*>(self);
+  switch (e->type) {
+    case GDK_TOUCHPAD_PINCH:
+      return TRUE;
+    case GDK_TOUCH_BEGIN:
+      if (w->touch_) return TRUE;
+      w->touch_ = e->touch.sequence;
+      return FALSE;
+    case GDK_TOUCH_UPDATE:
+      return e->touch.sequence != w->touch_;
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+      if (e->touch.sequence != w->touch_) return TRUE;
+      w->touch_ = nullptr;
+      return FALSE;
+    case GDK_KEY_PRESS:
+      return (e->key.state & GDK_CONTROL_MASK) &&
+             (e->key.keyval == GDK_KEY_period || e->key.keyval == GDK_KEY_semicolon);
+    default:
+      return FALSE;
+  }
 }
 
 gboolean webkitWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d,

@@ -55,6 +55,7 @@ class webkitWindow final : public page::browser {
   void messageReceived(WebKitJavascriptResult* r);
   void webProcessTerminated(WebKitWebProcessTerminationReason reason);
 
+  static gboolean onViewInput(GtkWidget*, GdkEvent* e, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d,
                                  WebKitPolicyDecisionType type, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -71,6 +72,7 @@ class webkitWindow final : public page::browser {
   gobjectPtr<WebKitUserContentManager> content_;
   page::browserEvents* events_ = nullptr;
   bool loadFailed_ = false;
+  GdkEventSequence* touch_ = nullptr;  // the one touch the view is given, while it lasts
   bool running_ = false;
   bool failed_ = false;
   GtkWidget* failBox_ = nullptr;  // fail()'s box while it shows

@@ -1,5 +1,6 @@
 // The launcher window's browser in WebKitGTK, under the page host: the browser contract, what the
-// page may not do, the page's security policy, and a web process that dies.
+// page may not do, the page's security policy, a web process that dies, a failure that ends it,
+// and the browser's own keys and gestures, which the player does not get.
 #include "webkit_window.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@
 #include "page.h"
 #include "page_host.h"
 #include "wait_for.h"
+#include "x_session.h"
+// Last: Xlib's macros None and Bool would break the declarations above.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -582,6 +586,224 @@ TEST(WebkitWindowFail, HidesTheWindowShowsTheBoxAndEndsTheLoopOnceThePlayerClose
     EXPECT_EQ(counter.reports, seen.reportsAtFail);
     w->close();
   }
+}
+
+// xdotool's input, through the X server as a player's; the loop runs meanwhile.
+bool xdotool(const std::vector<std::string>& args) {
+  childProcess tool("/usr/bin/xdotool", args);
+  std::optional<int> status;
+  if (!spinUntil([&] { return (status = tool.waitFor(0ms)).has_value(); }, 30s)) return false;
+  return WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// Xvfb has no touchpad or touch screen: gestures come as GDK's events from a device that says it
+// is one, straight into GTK.
+GdkDevice* fakeDevice(GdkInputSource source) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  static std::map<GdkInputSource, GdkDevice*> made;
+  GdkDevice*& d = made[source];
+  if (!d)
+    d = GDK_DEVICE(g_object_new(G_OBJECT_TYPE(pointer), "display", display, "device-manager",
+                                gdk_display_get_device_manager(display), "name", "test gestures",
+                                "type", GDK_DEVICE_TYPE_SLAVE, "input-source", source, "input-mode",
+                                GDK_MODE_SCREEN, "has-cursor", FALSE, "device-id",
+                                900 + int(source), "seat", seat, nullptr));
+  return d;
+}
+
+void sendToView(GtkWidget* view, GdkEvent* e, GdkDevice* source) {
+  gdk_event_set_device(
+      e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gdk_event_set_source_device(e, source);
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+  spinUntil([] { return false; }, 15ms);
+}
+
+// Two fingers spreading to three times their distance on a touchpad, then on a touch screen.
+void pinchOut(GtkWidget* view) {
+  GdkWindow* win = gtk_widget_get_window(view);
+  for (int i = 0; i <= 10; ++i) {
+    GdkEvent* e = gdk_event_new(GDK_TOUCHPAD_PINCH);
+    e->touchpad_pinch.window = GDK_WINDOW(g_object_ref(win));
+    e->touchpad_pinch.phase = i == 0    ? GDK_TOUCHPAD_GESTURE_PHASE_BEGIN
+                              : i == 10 ? GDK_TOUCHPAD_GESTURE_PHASE_END
+                                        : GDK_TOUCHPAD_GESTURE_PHASE_UPDATE;
+    e->touchpad_pinch.n_fingers = 2;
+    e->touchpad_pinch.x = e->touchpad_pinch.x_root = 200;
+    e->touchpad_pinch.y = e->touchpad_pinch.y_root = 150;
+    e->touchpad_pinch.scale = 1 + 0.2 * i;
+    e->touchpad_pinch.time = 1000 + 20 * i;
+    sendToView(view, e, fakeDevice(GDK_SOURCE_TOUCHPAD));
+  }
+  auto touch = [&](GdkEventType type, intptr_t finger, double x, guint32 time) {
+    GdkEvent* e = gdk_event_new(type);
+    e->touch.window = GDK_WINDOW(g_object_ref(win));
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(finger);
+    e->touch.x = e->touch.x_root = x;
+    e->touch.y = e->touch.y_root = 150;
+    e->touch.time = time;
+    e->touch.emulating_pointer = finger == 1;
+    sendToView(view, e, fakeDevice(GDK_SOURCE_TOUCHSCREEN));
+  };
+  touch(GDK_TOUCH_BEGIN, 1, 180, 2000);
+  touch(GDK_TOUCH_BEGIN, 2, 220, 2010);
+  for (int i = 1; i <= 10; ++i) {
+    touch(GDK_TOUCH_UPDATE, 1, 180 - 8 * i, 2010 + 20 * i);
+    touch(GDK_TOUCH_UPDATE, 2, 220 + 8 * i, 2015 + 20 * i);
+  }
+  touch(GDK_TOUCH_END, 1, 100, 2300);
+  touch(GDK_TOUCH_END, 2, 300, 2310);
+}
+
+// Every window or popup of the process other than the launcher's that shows while it lives,
+// and the popovers over the launcher's window (GTK's emoji chooser is one). A dialog is
+// answered at once: it may be running a loop of its own.
+class otherWindows {
+ public:
+  explicit otherWindows(lnx::webkitWindow& w) : w_(w) { source_ = g_timeout_add(20, look, this); }
+  ~otherWindows() { g_source_remove(source_); }
+  const std::set<std::string>& seen() const { return seen_; }
+
+ private:
+  static gboolean look(gpointer self) {
+    auto* o = static_cast<otherWindows*>(self);
+    GtkWidget* ours = GTK_WIDGET(o->w_.window());
+    GList* tops = gtk_window_list_toplevels();
+    std::vector<GtkDialog*> dialogs;
+    for (GList* t = tops; t; t = t->next) {
+      GtkWidget* top = GTK_WIDGET(t->data);
+      if (top == ours || !gtk_widget_get_mapped(top)) continue;
+      o->seen_.insert(G_OBJECT_TYPE_NAME(top));
+      if (GTK_IS_DIALOG(top)) dialogs.push_back(GTK_DIALOG(top));
+    }
+    g_list_free(tops);
+    for (GtkDialog* d : dialogs) gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
+    GList* inside = gdk_window_get_children(gtk_widget_get_window(ours));
+    for (GList* c = inside; c; c = c->next) {
+      gpointer owner = nullptr;
+      gdk_window_get_user_data(GDK_WINDOW(c->data), &owner);
+      if (gdk_window_is_visible(GDK_WINDOW(c->data)) && owner != o->w_.webView())
+        o->seen_.insert("popover");
+    }
+    g_list_free(inside);
+    return G_SOURCE_CONTINUE;
+  }
+
+  lnx::webkitWindow& w_;
+  guint source_;
+  std::set<std::string> seen_;
+};
+
+// Lets every navigation through and counts them, keeps the page's last message.
+struct pageWatch : page::browserEvents {
+  bool navigationStarting(std::optional<uint64_t>) override {
+    ++navigations;
+    return true;
+  }
+  void navigationCompleted(std::optional<uint64_t>, bool, const std::string&) override {}
+  void messageReceived(const std::string&, secret::text json) override {
+    last = nlohmann::json::parse(std::string(json.view()), nullptr, false);
+    ++messages;
+  }
+  void pageProcessEnded() override {}
+  void browserLost() override {}
+  void woken() override {}
+  int navigations = 0, messages = 0;
+  nlohmann::json last;
+};
+
+TEST(WebkitWindowInput, TheBrowsersOwnKeysAndGesturesDoNothingWhileEditingWorks) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  auto w = lnx::webkitWindow::create(testWindow());
+  pageWatch page;
+  w->attach(&page);
+  ASSERT_TRUE(w->openChannel("probe"));
+  // Two entries of its own history to go back to, a mark that a reload would lose, and a record
+  // of everything that would tell of a history move, a print, a zoom or a new size.
+  w->loadHtml(testPage(R"(
+    document.body.insertAdjacentHTML('afterbegin', '<input id="f"><input id="g">');
+    var mark = 'kept', events = [], keys = [], ctrlWheels = 0;
+    history.pushState(1, '', '#one');
+    history.pushState(2, '', '#two');
+    ['popstate', 'hashchange', 'beforeprint', 'afterprint', 'resize', 'pagehide'].forEach(
+      function (n) { addEventListener(n, function () { events.push(n); }); });
+    addEventListener('keydown', function (e) {
+      if (['Control', 'Shift', 'Alt'].indexOf(e.key) < 0) keys.push(e.key);
+    });
+    addEventListener('wheel', function (e) { if (e.ctrlKey) ++ctrlWheels; });
+    window.state = function () {
+      window.webkit.messageHandlers.probe.postMessage({mark: mark, hash: location.hash,
+        events: events, keys: keys, ctrlWheels: ctrlWheels, scale: visualViewport.scale,
+        width: innerWidth, f: f.value, g: g.value, focused: document.activeElement.id});
+      keys = [];
+    };
+    state();
+  )"));
+  ASSERT_TRUE(spinUntil([&] { return page.messages > 0; }));
+  int navigationsAtLoad = page.navigations;
+  auto state = [&] {
+    spinUntil([] { return false; }, 300ms);
+    int before = page.messages;
+    w->evaluate("state()");
+    EXPECT_TRUE(spinUntil([&] { return page.messages > before; }));
+    return page.last;
+  };
+
+  otherWindows others(*w);
+  std::string xid =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w->window()))));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", xid}));
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xid, "200", "150"}));
+
+  // A browser's keys, with the focus on the page and in no field: there Backspace was "back".
+  const std::vector<std::string> browserKeys = {
+      "ctrl+p", "ctrl+f",       "F3",        "ctrl+g",     "F5",
+      "ctrl+r", "ctrl+shift+r", "ctrl+plus", "ctrl+equal", "ctrl+minus",
+      "ctrl+0", "alt+Left",     "alt+Right", "BackSpace",  "shift+BackSpace",
+      "F11",    "Menu",         "shift+F10"};
+  std::vector<std::string> args = {"key", "--delay", "60"};
+  args.insert(args.end(), browserKeys.begin(), browserKeys.end());
+  ASSERT_TRUE(xdotool(args));
+  // The mouse's back and forward buttons, Ctrl with the wheel both ways, the right button.
+  ASSERT_TRUE(xdotool({"click", "8", "click", "9", "keydown", "ctrl", "click", "4", "click", "4",
+                       "click", "5", "click", "5", "keyup", "ctrl", "click", "3"}));
+  pinchOut(GTK_WIDGET(w->webView()));
+  w->evaluate("print()");
+
+  auto after = state();
+  // Every key reached the page, which could have used it.
+  EXPECT_EQ(after["keys"],
+            nlohmann::json({"p", "f", "F3", "g", "F5", "r", "R", "+", "=", "-", "0", "ArrowLeft",
+                            "ArrowRight", "Backspace", "Backspace", "F11", "ContextMenu", "F10"}));
+  EXPECT_EQ(after["ctrlWheels"], 4);
+  // None of it was the browser's to act on.
+  EXPECT_EQ(after["mark"], "kept");
+  EXPECT_EQ(page.navigations, navigationsAtLoad);
+  EXPECT_EQ(after["hash"], "#two");
+  EXPECT_EQ(after["events"], nlohmann::json::array());
+  EXPECT_EQ(webkit_web_view_get_zoom_level(w->webView()), 1.0);
+  EXPECT_EQ(after["scale"], 1);
+  EXPECT_EQ(after["width"], 400);
+  EXPECT_EQ(others.seen(), std::set<std::string>{});
+
+  // Typing, select all, copy and paste, Tab, the arrows, Space and Enter work in a field, and
+  // GTK's emoji keys leave the typing in it.
+  w->evaluate("f.focus()");
+  ASSERT_TRUE(xdotool({"type", "--delay", "40", "abc"}));
+  ASSERT_TRUE(
+      xdotool({"key", "--delay", "60", "ctrl+a", "ctrl+c", "Tab", "ctrl+v", "ctrl+a", "x", "Left",
+               "y", "space", "ctrl+period", "z", "ctrl+semicolon", "Return", "Down"}));
+  auto typed = state();
+  EXPECT_EQ(typed["f"], "abc");
+  EXPECT_EQ(typed["g"], "y zx");
+  EXPECT_EQ(typed["focused"], "g");
+  EXPECT_EQ(typed["keys"], nlohmann::json({"a", "b", "c", "a", "c", "Tab", "v", "a", "x",
+                                           "ArrowLeft", "y", " ", "z", "Enter", "ArrowDown"}));
+  EXPECT_EQ(others.seen(), std::set<std::string>{});
+  EXPECT_EQ(typed["mark"], "kept");
 }
 
 }  // namespace
