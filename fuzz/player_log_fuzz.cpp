@@ -22,12 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view log(reinterpret_cast<const char*>(data), size);
   CHECK(plain(exitReason(log, 3)));
   CHECK(plain(tailText(log, 3)));
-  movieFailureScan whole, pieces;
+  playerLogScan whole, pieces;
   bool once = whole.feed(log);
   bool inPieces = false;
   std::size_t chunk = size > 0 ? 1 + data[0] % 13 : 1;
   for (std::size_t at = 0; at < size; at += chunk) inPieces = pieces.feed(log.substr(at, chunk));
   CHECK(once == inPieces);
-  if (once) CHECK(whole.failure()->httpStatus == pieces.failure()->httpStatus);
+  CHECK(whole.rendererFailed() == pieces.rendererFailed());
+  CHECK(whole.failure().has_value() == pieces.failure().has_value());
+  if (whole.failure()) CHECK(whole.failure()->httpStatus == pieces.failure()->httpStatus);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.h"
+#include "launch_graphics.h"
 #include "launch_player.h"
 #include "launch_window_size.h"
 #include "settings.h"
@@ -29,6 +30,11 @@ struct launchOps {
   // Where the player's output goes: "ruffle.log" in the settings folder, none without one;
   // tests point it elsewhere.
   std::function<std::string()> logPath = settings::playerLogPath;
+  // The graphics backends the player may draw with here, in the order to try them when it cannot
+  // create its renderer: its own default first, the most compatible last.
+  std::vector<std::string> graphicsBackends{kDefaultBackend};
+  // The file that keeps the backend that worked on this machine; none when empty or unset.
+  std::function<std::string()> graphicsMemoryPath;
 };
 
 }  // namespace launch

@@ -131,8 +131,20 @@ std::string exitReason(std::string_view log, std::size_t n) {
   return out;
 }
 
-bool movieFailureScan::feed(std::string_view bytes) {
-  if (failure_) return true;
+bool isRendererFailure(std::string_view line) {
+  if (line.find("GUI controller should be created: ") != std::string_view::npos) return true;
+  std::string trimmed = unicode::trimSpace(line);
+  std::string_view rest = trimmed;
+  // Returned from main, Rust's runtime writes it once more after "Error: ".
+  if (startsWith(rest, "Error: ")) rest.remove_prefix(7);
+  return startsWith(rest, "No compatible graphics backends of any kind were available") ||
+         startsWith(rest,
+                    "Ruffle requires hardware acceleration, but no compatible graphics device was "
+                    "found");
+}
+
+bool playerLogScan::feed(std::string_view bytes) {
+  if (found()) return true;
   partial_.append(bytes);
   std::size_t start = 0;
   for (;;) {
@@ -142,8 +154,11 @@ bool movieFailureScan::feed(std::string_view bytes) {
     std::size_t end = nl == std::string::npos ? partial_.size() : nl;
     std::string line = plainText(std::string_view(partial_).substr(start, end - start));
     auto at = line.find(kAsyncError);
-    if (at != std::string::npos) {
+    if (at != std::string::npos)
       failure_ = movieFailure{httpStatusIn(std::string_view(line).substr(at + kAsyncError.size()))};
+    else if (isRendererFailure(line))
+      rendererFailed_ = true;
+    if (found()) {
       partial_.clear();
       return true;
     }
@@ -153,8 +168,8 @@ bool movieFailureScan::feed(std::string_view bytes) {
   return false;
 }
 
-bool logFollower::movieFailed() {
-  if (scan_.failure()) return true;
+bool logFollower::readOn() {
+  if (scan_.failure() || scan_.rendererFailed()) return true;
   auto bytes = platform::readFileFrom(path_, offset_, kFollowChunk);
   if (!bytes || bytes->empty()) return false;
   offset_ += bytes->size();

@@ -32,16 +32,28 @@ struct movieFailure {
   std::optional<int> httpStatus;  // when the server answered with an error status
 };
 
-// Follows a log as it grows, looking for the movie's failure.
-class movieFailureScan {
+// Whether a line of the log says that the player could not create its renderer on this machine
+// with the graphics backend it tried (no adapter, no device, no surface). Ruffle then either
+// panics with "GUI controller should be created: <error>" (desktop/src/app.rs:494-502, from
+// nightly-2024-10-10 to v0.5.0 and head f3a1263e), shows its crash box and aborts, or, before
+// that, writes the error and returns it from main (the two messages of desktop/src/gui/
+// controller.rs select_wgpu_backend and render/wgpu/src/backend.rs request_adapter_and_device).
+bool isRendererFailure(std::string_view line);
+
+// Follows a log as it grows, looking for what the launcher acts on: the movie's failure, and the
+// renderer that could not be created.
+class playerLogScan {
  public:
-  // Feeds the next bytes of the log; true once a failure line has been seen.
+  // Feeds the next bytes of the log; true once something the launcher acts on has been seen.
   bool feed(std::string_view bytes);
   const std::optional<movieFailure>& failure() const { return failure_; }
+  bool rendererFailed() const { return rendererFailed_; }
 
  private:
+  bool found() const { return failure_ || rendererFailed_; }
   std::string partial_;  // the line not yet ended
   std::optional<movieFailure> failure_;
+  bool rendererFailed_ = false;
 };
 
 // Reads what the log at `path` has gained since the last call into the scan, a bounded piece at a
@@ -49,14 +61,17 @@ class movieFailureScan {
 class logFollower {
  public:
   explicit logFollower(std::string path) : path_(std::move(path)) {}
+  // True once the log says something the launcher acts on.
+  bool readOn();
   // True once the movie's failure is in the log.
-  bool movieFailed();
+  bool movieFailed() { return readOn() && scan_.failure().has_value(); }
   const std::optional<movieFailure>& failure() const { return scan_.failure(); }
+  bool rendererFailed() const { return scan_.rendererFailed(); }
 
  private:
   std::string path_;
   std::uint64_t offset_ = 0;
-  movieFailureScan scan_;
+  playerLogScan scan_;
 };
 
 }  // namespace launch

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "launch_args.h"
+#include "launch_graphics.h"
 #include "launch_player_log.h"
 #include "platform.h"
 
@@ -17,23 +18,38 @@ const char* const kMovieNotLoadedAdvice =
     ". Hãy kiểm tra kết nối mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị "
     "viên máy chủ.";
 
+const char* const kNoGraphics =
+    "Máy tính này không vẽ được game: Ruffle không dùng được card đồ họa theo cách vẽ nào (đã "
+    "thử: ";
+const char* const kNoGraphicsAdvice =
+    "). Hãy cập nhật driver card đồ họa rồi bấm CHƠI NGAY lần nữa. Game không chạy được khi điều "
+    "khiển máy tính từ xa (Remote Desktop) hoặc trong máy ảo.";
+
+std::string noGraphics(const std::vector<std::string>& tried) {
+  std::string list;
+  for (const std::string& b : tried)
+    list += (list.empty() ? "" : ", ") + (b == kDefaultBackend ? std::string("mặc định") : b);
+  return kNoGraphics + list + kNoGraphicsAdvice;
+}
+
 std::string movieNotLoaded(const movieFailure& f) {
   std::string status = f.httpStatus ? " (lỗi HTTP " + std::to_string(*f.httpStatus) + ")" : "";
   return kMovieNotLoaded + status + kMovieNotLoadedAdvice;
 }
 
-enum class sight { nothing, window, failure };
+enum class sight { nothing, window, failure, noRenderer };
 
 // One look at a player not seen yet: its window first, then its log. A player whose log says its
-// movie could not be loaded is ended.
+// movie could not be loaded, or that it could not create its renderer, is ended: it would stay
+// unseen, or show its crash box.
 sight lookAt(startedPlayer& p, logFollower* log) {
   if (p.process->windowShown()) {
     p.seen = true;
     return sight::window;
   }
-  if (log && log->movieFailed()) {
+  if (log && log->readOn()) {
     p.process->terminate();
-    return sight::failure;
+    return log->rendererFailed() ? sight::noRenderer : sight::failure;
   }
   return sight::nothing;
 }
@@ -64,16 +80,21 @@ outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen
   return launchGame(ops, none, s, fullscreen, quality, timing);
 }
 
-outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
-                         bool fullscreen, const std::string& quality, watchTiming timing) {
-  auto exe = ops.playerProgram();
-  if (exe.err) return outcome<bool>::fail(*exe.err);
-  auto args = ruffleArgs(s, fullscreen, quality, gameWindowFor(ops.workArea()));
-  const std::string logPath = ops.logPath();
+namespace {
+
+// How one start of the player went.
+struct attempt {
+  enum { shown, notSeen, noRenderer, failed } what;
+  std::optional<error> err;  // for failed
+};
+
+attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::string& exe,
+                      const std::vector<std::string>& args, const std::string& logPath,
+                      const watchTiming& timing) {
   earlier.endUnseen();
-  auto started = ops.startPlayer(*exe.value, args, logPath);
+  auto started = ops.startPlayer(exe, args, logPath);
   if (started.err)
-    return outcome<bool>::fail(userError("Không mở được Ruffle: " + started.err->text()));
+    return {attempt::failed, userError("Không mở được Ruffle: " + started.err->text())};
   auto p = std::make_shared<startedPlayer>();
   p->process = *started.value;
   earlier.add(p);
@@ -89,6 +110,14 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
   });
   if (!waiting) throw std::runtime_error("cannot start the thread that waits for the player");
 
+  // A player that could not draw is started again with another backend: the next one must not
+  // meet it still running, nor its crash box still on screen.
+  auto ended = [&] {
+    std::unique_lock lock(p->mu);
+    p->cv.wait_for(lock, std::chrono::seconds(2), [&] { return p->ended; });
+    return attempt{attempt::noRenderer, std::nullopt};
+  };
+
   watchClock& clock = *timing.clock;
   const auto start = clock.now();
   const auto deadline = start + timing.deadline;
@@ -99,27 +128,61 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
     if (p->ended) {
       std::string msg = kExitedEarly + std::to_string(p->code.value_or(0)) + ").";
       lock.unlock();
+      if (log && log->readOn() && log->rendererFailed()) return {attempt::noRenderer, {}};
       std::string t = log ? tail(logPath, 3) : std::string();
       if (!t.empty()) msg += "\n" + t;
-      return outcome<bool>::fail(userError(std::move(msg)));
+      return {attempt::failed, userError(std::move(msg))};
     }
     auto now = clock.now();
     if (now >= deadline) {
       lock.unlock();
       follow(p, log, timing.follow, timing.clock);
-      return outcome<bool>::ok(false);
+      return {attempt::notSeen, {}};
     }
     if (now < nextTick) continue;  // woken early
     lock.unlock();
     sight seen = lookAt(*p, log.get());
+    if (seen == sight::noRenderer) return ended();
     lock.lock();
-    if (seen == sight::window) return outcome<bool>::ok(true);
+    if (seen == sight::window) return {attempt::shown, {}};
     if (seen == sight::failure)
-      return outcome<bool>::fail(userError(movieNotLoaded(*log->failure())));
+      return {attempt::failed, userError(movieNotLoaded(*log->failure()))};
     // Ticks missed during a slow check are dropped; at most one waits to be taken.
     now = clock.now();
     nextTick += timing.tick;
     while (nextTick + timing.tick <= now) nextTick += timing.tick;
+  }
+}
+
+}  // namespace
+
+outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
+                         bool fullscreen, const std::string& quality, watchTiming timing) {
+  auto exe = ops.playerProgram();
+  if (exe.err) return outcome<bool>::fail(*exe.err);
+  auto args = ruffleArgs(s, fullscreen, quality, gameWindowFor(ops.workArea()));
+  const std::string logPath = ops.logPath();
+  const std::string memory = ops.graphicsMemoryPath ? ops.graphicsMemoryPath() : std::string();
+  const std::string remembered = rememberedBackend(memory, ops.graphicsBackends);
+  graphicsChoice backend(ops.graphicsBackends, remembered);
+  std::vector<std::string> tried;
+  for (;;) {
+    tried.push_back(backend.current());
+    attempt a = startAndWatch(ops, earlier, *exe.value, withBackend(args, backend.current()),
+                              logPath, timing);
+    switch (a.what) {
+      case attempt::shown:
+        // It draws: the next play starts with it, and no box shows on the way.
+        if (backend.current() != remembered) rememberBackend(memory, backend.current());
+        return outcome<bool>::ok(true);
+      case attempt::notSeen:
+        return outcome<bool>::ok(false);
+      case attempt::failed:
+        return outcome<bool>::fail(*a.err);
+      case attempt::noRenderer:
+        if (!backend.next()) return outcome<bool>::fail(userError(noGraphics(tried)));
+        break;
+    }
   }
 }
 

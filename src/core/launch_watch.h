@@ -28,6 +28,12 @@ struct watchTiming {
 // player ends first (a user error with its exit code and the log lines that say why). A player
 // not seen by the deadline is still followed, and ended once its log says the movie could not be
 // loaded.
+//
+// A player whose log says it could not create its renderer is ended at once, its crash box with
+// it, and started again with the next of the platform's graphics backends; only when none is left
+// does the play fail, with one message. The first start uses the backend remembered for this
+// machine (the player's default when none is), and a backend other than that one that brings the
+// window up is remembered in its place.
 outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
                          bool fullscreen, const std::string& quality, watchTiming timing = {});
 // The same with no earlier players to end.

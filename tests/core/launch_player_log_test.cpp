@@ -99,7 +99,7 @@ TEST(MovieFailure, FoundInTheLogWhateverTheChunks) {
   };
   for (const row& r : rows) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, r.log.size()}) {
-      movieFailureScan scan;
+      playerLogScan scan;
       bool failed = false;
       for (std::size_t at = 0; at < r.log.size(); at += chunk)
         failed = scan.feed(std::string_view(r.log).substr(at, chunk));
@@ -109,6 +109,44 @@ TEST(MovieFailure, FoundInTheLogWhateverTheChunks) {
       }
     }
   }
+}
+
+// Only the player's report of a renderer it could not create counts, in each form its versions
+// write it; other panics and lines that merely mention graphics do not.
+TEST(RendererFailure, TheReportsOfEachPlayerVersionAndNothingElse) {
+  struct row {
+    const char* line;
+    bool failure;
+  } rows[] = {
+      {"GUI controller should be created: No compatible graphics backends of any kind were "
+       "available",
+       true},
+      {"GUI controller should be created: Parent device is lost", true},
+      {"GUI controller should be created: Invalid surface", true},
+      {"thread 'main' panicked at 'GUI controller should be created: Invalid surface', "
+       "desktop/src/app.rs:502:14",
+       true},
+      {"No compatible graphics backends of any kind were available", true},
+      {"Error: No compatible graphics backends of any kind were available", true},
+      {"Ruffle requires hardware acceleration, but no compatible graphics device was found "
+       "supporting Vulkan or DirectX 12",
+       true},
+      {"Window should be created: OsError", false},
+      {" WARN ruffle_desktop::gui::controller: Preferred backend(s) of Vulkan not available; "
+       "falling back to any",
+       false},
+      {" INFO ruffle_desktop: Using graphics API Vulkan on llvmpipe (type: Cpu)", false},
+      {"Async error: No compatible graphics backends of any kind were available", false},
+  };
+  for (const row& r : rows) EXPECT_EQ(isRendererFailure(r.line), r.failure) << r.line;
+  // In the scan, coloured and fed in pieces, as the movie's failure is.
+  playerLogScan scan;
+  std::string log =
+      "\x1b[31mthread 'main' (77) panicked at desktop\\src\\app.rs:502:14:\x1b[0m\n"
+      "GUI controller should be created: Invalid surface\nnote: run with ...\n";
+  for (char c : log) scan.feed(std::string_view(&c, 1));
+  EXPECT_TRUE(scan.rendererFailed());
+  EXPECT_FALSE(scan.failure());
 }
 
 TEST(MovieFailure, FollowerReadsOnlyWhatTheLogGained) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "wait_for.h"
 
 using namespace launch;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -405,3 +408,146 @@ TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ruffle's report of a renderer it could not create, as current builds write it before their
+// crash box, and as builds before nightly-2024-10-10 wrote it before they ended.
+const std::string kNoRendererPanic =
+    "\nthread 'main' (4242) panicked at desktop\\src\\app.rs:502:14:\nGUI controller should be "
+    "created: No compatible graphics backends of any kind were available\nnote: run with "
+    "`RUST_BACKTRACE=1` environment variable to display a backtrace\n";
+const std::string kNoRendererReturned =
+    "No compatible graphics backends of any kind were available\nError: No compatible graphics "
+    "backends of any kind were available\n";
+
+// Players that cannot draw with the backends in `failing`: each writes its report at once, and
+// either waits in its crash box (until it is ended) or ends by itself; the others show their
+// window.
+struct drawingPlayers {
+  std::set<std::string> failing;
+  bool endsByItself = false;
+  std::string report = kNoRendererPanic;
+  std::vector<std::shared_ptr<fakePlayer>> started;
+  std::vector<std::vector<std::string>> args;
+};
+
+}  // namespace
+
+class LaunchGraphics : public Launch {
+ protected:
+  drawingPlayers players;
+  std::string memory = (dir.path() / "Quellmar" / "graphics.txt").string();
+
+  LaunchGraphics() {
+    ops.graphicsBackends = {"default", "dx12", "vulkan", "gl"};
+    ops.graphicsMemoryPath = [this] { return memory; };
+    ops.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
+                             const std::string& log) {
+      auto p = std::make_shared<fakePlayer>(clock);
+      auto at = std::find(args.begin(), args.end(), "--graphics");
+      std::string backend = at == args.end() ? "default" : *(at + 1);
+      players.args.push_back(args);
+      players.started.push_back(p);
+      if (players.failing.count(backend)) {
+        writeAll(log, players.report);
+        if (players.endsByItself) p->end(1);
+      } else {
+        writeAll(log, " INFO ruffle_desktop: Using graphics API\n");
+        p->shownAt = clock->elapsed();
+      }
+      return started(p);
+    };
+  }
+  ~LaunchGraphics() override {
+    for (auto& p : players.started) p->end(0);
+  }
+  outcome<bool> play() { return launch::launchGame(ops, testSession(), false, "best", fast); }
+  std::vector<std::string> today() {
+    return launch::ruffleArgs(testSession(), false, "best", {1342, 680, true});
+  }
+  std::vector<std::string> with(const std::string& backend) {
+    auto a = today();
+    a.insert(a.end() - 1, {"--graphics", backend});
+    return a;
+  }
+  std::string remembered() { return fs::exists(memory) ? readAll(memory) : "(none)"; }
+};
+
+// The default cannot draw: that player is ended (its crash box goes with it) and the next backend
+// is tried with the same arguments and "--graphics"; the one that drew is used from then on, and
+// when it fails later (a new driver) the order starts again.
+TEST_F(LaunchGraphics, APlayerThatCannotDrawIsStartedAgainWithTheNextBackend) {
+  for (bool endsByItself : {false, true}) {
+    SCOPED_TRACE(endsByItself ? "ends by itself" : "waits in its crash box");
+    fs::remove(memory);
+    players = {};
+    players.endsByItself = endsByItself;
+    players.report = endsByItself ? kNoRendererReturned : kNoRendererPanic;
+    players.failing = {"default"};
+    auto r = play();
+    ASSERT_FALSE(r.err) << r.err->text();
+    EXPECT_TRUE(*r.value);
+    EXPECT_EQ(players.args, (std::vector<std::vector<std::string>>{today(), with("dx12")}));
+    EXPECT_EQ(players.started[0]->terminated, !endsByItself);
+    EXPECT_EQ(remembered(), "dx12\n");
+
+    // The next play starts with it at once.
+    players = {};
+    players.failing = {"default"};
+    ASSERT_FALSE(play().err);
+    EXPECT_EQ(players.args, (std::vector<std::vector<std::string>>{with("dx12")}));
+
+    // A new driver: the remembered one fails, the order starts again, and the default is kept.
+    players = {};
+    players.failing = {"dx12"};
+    ASSERT_FALSE(play().err);
+    EXPECT_EQ(players.args, (std::vector<std::vector<std::string>>{with("dx12"), today()}));
+    EXPECT_EQ(remembered(), "default\n");
+  }
+}
+
+TEST_F(LaunchGraphics, WhenNoBackendCanDrawThePlayerGetsOneMessage) {
+  players.failing = {"default", "dx12", "vulkan", "gl"};
+  auto r = play();
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(),
+            "Máy tính này không vẽ được game: Ruffle không dùng được card đồ họa theo cách vẽ nào "
+            "(đã thử: mặc định, dx12, vulkan, gl). Hãy cập nhật driver card đồ họa rồi bấm CHƠI "
+            "NGAY lần nữa. Game không chạy được khi điều khiển máy tính từ xa (Remote Desktop) "
+            "hoặc trong máy ảo.");
+  ASSERT_EQ(players.started.size(), 4u);
+  for (auto& p : players.started) EXPECT_TRUE(p->terminated);
+  EXPECT_EQ(remembered(), "(none)");
+}
+
+// Only the player's own report of its renderer starts it again: another panic, a movie that
+// failed, a remembered name that is not a backend of this platform.
+TEST_F(LaunchGraphics, OtherFailuresAreNotRetried) {
+  struct {
+    const char* report;
+    bool ends;
+  } cases[] = {
+      {"\nthread 'main' panicked at desktop\\src\\app.rs:488:18:\nWindow should be created: "
+       "OsError\n",
+       true},
+      {" ERROR ruffle_desktop::player: Async error: HTTP Status is not OK: Got status: 404\n",
+       false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    players = {};
+    players.failing = {"default"};
+    players.report = c.report;
+    players.endsByItself = c.ends;
+    auto r = play();
+    ASSERT_TRUE(r.err);
+    EXPECT_EQ(r.err->text().find("card đồ họa"), std::string::npos);
+    EXPECT_EQ(players.args.size(), 1u);
+  }
+  fs::create_directories(fs::path(memory).parent_path());
+  writeAll(memory, "metal\n");
+  players = {};
+  ASSERT_FALSE(play().err);
+  EXPECT_EQ(players.args, (std::vector<std::vector<std::string>>{today()}));
+}
