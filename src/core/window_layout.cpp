@@ -28,9 +28,14 @@ windowOrigin centredOrigin(int screenWidth, int screenHeight, pixelSize outer) {
   return {floorHalf(screenWidth - outer.width), floorHalf(screenHeight - outer.height)};
 }
 
-std::string browserDataDir(const std::string& localAppData, const std::string& settingsDir) {
+std::string machineDataDir(const std::string& localAppData, const std::string& settingsDir) {
   const std::string& base = localAppData.empty() ? settingsDir : localAppData;
-  return paths::join(paths::style::windows, {base, QLM_PRODUCT_NAME, "WebView2"});
+  return paths::join(paths::style::windows, {base, QLM_PRODUCT_NAME});
+}
+
+std::string browserDataDir(const std::string& localAppData, const std::string& settingsDir) {
+  return paths::join(paths::style::windows,
+                     {machineDataDir(localAppData, settingsDir), "WebView2"});
 }
 
 }  // namespace layout

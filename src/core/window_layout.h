@@ -26,8 +26,11 @@ struct windowOrigin {
 // rounded down (towards minus infinity when the window is larger than the screen).
 windowOrigin centredOrigin(int screenWidth, int screenHeight, pixelSize outer);
 
-// The browser's user-data folder: LOCALAPPDATA\Quellmar\WebView2, or inside the settings folder
-// when LOCALAPPDATA is empty.
+// The folder of what belongs to this machine rather than to the user's roaming settings:
+// LOCALAPPDATA\Quellmar, or inside the settings folder when LOCALAPPDATA is empty.
+std::string machineDataDir(const std::string& localAppData, const std::string& settingsDir);
+
+// The browser's user-data folder: "WebView2" in the machine's folder.
 std::string browserDataDir(const std::string& localAppData, const std::string& settingsDir);
 
 }  // namespace layout

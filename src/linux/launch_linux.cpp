@@ -69,6 +69,10 @@ class linuxPlayer : public launch::playerProcess {
       pidfd_send_signal(pidfd_.get(), SIGKILL, nullptr, 0);
     else
       kill(pid_, SIGKILL);
+    // The player leads a session and a process group of its own, and its dialogs (its crash box
+    // among them) are processes it started in that group: they end with it. Its id, and with it
+    // the group's, is not free for reuse until it is reaped, which the lock holds off.
+    kill(-pid_, SIGKILL);
   }
 
   bool windowShown() override {
@@ -226,6 +230,14 @@ launch::launchOps linuxLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.workArea = workArea;
+  // Ruffle's backends on Linux (render/wgpu/src/clap.rs; DirectX is Windows only), OpenGL the most
+  // compatible.
+  ops.graphicsBackends = {launch::kDefaultBackend, "vulkan", "gl"};
+  // Beside the settings, in a file of its own that the settings file's readers never see.
+  ops.graphicsMemoryPath = [] {
+    std::string dir = settings::configDir();
+    return dir.empty() ? std::string() : paths::join(paths::style::posix, {dir, "graphics.txt"});
+  };
   // The running image itself as the helper: the path it was started from may since have been
   // replaced or removed by an upgrade (the link then reads "<path> (deleted)").
   ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,

@@ -11,6 +11,7 @@
 #include "strconv.h"
 #include "system_dpi.h"
 #include "unique_handle.h"
+#include "window_layout.h"
 
 namespace win {
 
@@ -256,6 +257,15 @@ launch::launchOps windowsLaunchOps() {
   launch::launchOps ops;
   ops.playerProgram = playerProgram;
   ops.workArea = workArea;
+  // Ruffle's backends on Windows (render/wgpu/src/clap.rs), OpenGL the most compatible.
+  ops.graphicsBackends = {launch::kDefaultBackend, "dx12", "vulkan", "gl"};
+  // What draws depends on this machine's graphics: kept beside the browser's data, out of the
+  // roaming settings and out of the settings file other versions read.
+  ops.graphicsMemoryPath = [] {
+    std::string dir =
+        layout::machineDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
+    return paths::join(paths::style::windows, {dir, "graphics.txt"});
+  };
   // The branding helper is this executable in helper mode.
   ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
                        const std::string& log) {

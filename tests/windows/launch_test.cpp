@@ -340,18 +340,50 @@ TEST_F(PlayerLaunch, CrashBoxIsNotTheGameAndTheAbortAfterItIsReported) {
     dismissed = true;
     PostMessageW(box, WM_COMMAND, IDNO, 0);
   });
-  auto res = run("ruffle; open; panic");
+  // A panic that is not about drawing: nothing is tried again.
+  auto res = run("ruffle; open; panic Window should be created: OsError");
   user.join();
   EXPECT_TRUE(dismissed);
   const std::string got = userMessage(res);
   const std::string head = kExited + "3221226505).\nthread 'main' (";
   EXPECT_EQ(got.substr(0, head.size()), head) << got;
-  EXPECT_NE(
-      got.find(") panicked at desktop\\src\\app.rs:502:14:\nGUI controller should be created: "
-               "No compatible graphics backends of any kind were available\nnote: run with "
-               "`RUST_BACKTRACE=1` environment variable to display a backtrace"),
-      std::string::npos)
+  EXPECT_NE(got.find(") panicked at desktop\\src\\app.rs:502:14:\nWindow should be created: "
+                     "OsError\nnote: run with `RUST_BACKTRACE=1` environment variable to display "
+                     "a backtrace"),
+            std::string::npos)
       << got;
+  EXPECT_EQ(playerPids.size(), 1u);
+}
+
+// A player that cannot create its renderer is ended at once, its crash box with it, and started
+// again with the next backend; the one that drew is remembered. When none can draw, one message.
+TEST_F(PlayerLaunch, APlayerThatCannotDrawIsStartedAgainWithTheNextBackend) {
+  std::string memory = (dir.path() / "local" / "graphics.txt").string();
+  ops.graphicsMemoryPath = [&] { return memory; };
+  auto res = run("ruffle; open; nodraw default; loaded");
+  ASSERT_FALSE(res.err) << res.err->text();
+  EXPECT_TRUE(*res.value);
+  ASSERT_EQ(playerPids.size(), 2u);
+  kernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
+  EXPECT_TRUE(!first || WaitForSingleObject(first.get(), 5000) == WAIT_OBJECT_0);
+  EXPECT_EQ(messageBoxOf(playerPids[0]), nullptr);
+  auto args = recorded()["args"];
+  ASSERT_GE(args.size(), 3u);
+  EXPECT_EQ(args[args.size() - 3], "--graphics");
+  EXPECT_EQ(args[args.size() - 2], "dx12");
+  EXPECT_EQ(readAll(memory), "dx12\n");
+
+  playerPids.clear();
+  res = run("ruffle; open; nodraw default,dx12,vulkan,gl; loaded");
+  ASSERT_TRUE(res.err);
+  EXPECT_NE(res.err->text().find("(đã thử: dx12, mặc định, vulkan, gl)"), std::string::npos)
+      << res.err->text();
+  EXPECT_EQ(playerPids.size(), 4u);
+  for (DWORD pid : playerPids) {
+    kernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    EXPECT_TRUE(!p || WaitForSingleObject(p.get(), 5000) == WAIT_OBJECT_0) << pid;
+  }
+  EXPECT_EQ(readAll(memory), "dx12\n");  // nothing drew: nothing new to remember
 }
 
 // A movie that cannot be fetched: the player says so in its log and would stay unseen; the

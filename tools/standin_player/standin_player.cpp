@@ -38,6 +38,10 @@
 //                             unowned message box titled "Ruffle"), and when it is dismissed the
 //                             abort of Rust's release builds (exit code 0xC0000409)
 //   website                   the unowned "Open website?" box, until it is dismissed
+//   nodraw BACKEND,...        when the backend it was started with (the value of --graphics;
+//                             "default" without it) is one of these, it cannot create its renderer:
+//                             the panic of a machine without that backend (as `panic` with its
+//                             default text, crash box and abort); otherwise nothing
 // When the script ends the player keeps running until its game window is closed. Every window of
 // the player keeps the icons it was last sent (WM_SETICON) in the properties "QlmStandinIconBig"
 // and "QlmStandinIconSmall".
@@ -250,6 +254,14 @@ long option(const std::vector<std::wstring>& args, const wchar_t* name, long fal
   return fallback;
 }
 
+// The backend Ruffle was told to draw with (desktop/src/cli.rs `--graphics`), "default" without.
+std::wstring graphicsBackend() {
+  std::vector<std::wstring> args = arguments();
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == L"--graphics" || args[i] == L"-g") return args[i + 1];
+  return L"default";
+}
+
 int hexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
@@ -452,6 +464,9 @@ void step(const std::wstring& line) {
     panicLikeRuffle(rest);
   } else if (cmd == L"website") {
     websiteQuestion();
+  } else if (cmd == L"nodraw") {
+    std::wstring list = L"," + rest + L",";
+    if (list.find(L"," + graphicsBackend() + L",") != std::wstring::npos) panicLikeRuffle(L"");
   }
   pump();
 }
