@@ -69,6 +69,10 @@ commandReply init(launcher& l, callParams& p);
 commandReply prefs(launcher& l, callParams& p);
 commandReply logout(launcher& l, callParams& p);
 commandReply open(launcher& l, callParams& p);
+// The checks of a login's account and password, made before the server is asked: the account
+// name trimmed of white space, or the sentence the page shows.
+outcome<std::string> loginAccount(const std::string& username, const std::string& password);
+
 // The game server and the game.
 commandReply status(launcher& l, callParams& p);
 commandReply login(launcher& l, callParams& p);

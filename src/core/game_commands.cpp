@@ -28,11 +28,18 @@ commandReply status(launcher& l, callParams& p) {
   return {std::move(r), std::nullopt};
 }
 
-commandReply login(launcher& l, callParams& p) {
-  std::string user = unicode::trimSpace(p.Username);
-  if (user.empty()) return {std::nullopt, userError("Hãy nhập tài khoản.")};
+outcome<std::string> loginAccount(const std::string& username, const std::string& password) {
+  std::string user = unicode::trimSpace(username);
+  if (user.empty()) return outcome<std::string>::fail(userError("Hãy nhập tài khoản."));
   // The password is taken as typed: one of spaces is a password.
-  if (p.Password.empty()) return {std::nullopt, userError("Hãy nhập mật khẩu.")};
+  if (password.empty()) return outcome<std::string>::fail(userError("Hãy nhập mật khẩu."));
+  return outcome<std::string>::ok(std::move(user));
+}
+
+commandReply login(launcher& l, callParams& p) {
+  outcome<std::string> account = loginAccount(p.Username, p.Password);
+  if (!account) return {std::nullopt, account.err};
+  const std::string& user = *account.value;
 
   // Every buffer of ours that held the password is wiped once it is used: the message, the
   // parameter JSON, the decoded field and the request body. The browser, the JSON parser and

@@ -289,14 +289,15 @@ serverInfo makeServerInfo(const std::string& address, const std::string& host,
   return s;
 }
 
-outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
-  normalizedServer n = normalizeServer(server);
-  if (n.err) return outcome<serverInfo>::fail(*n.err);
-  if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
+http::request statusRequest(const std::string& address) {
+  return {"GET", httpBase(address) + "/web/status", "", ""};
+}
 
-  outcome<http::response> r = http->exchange({"GET", httpBase(n.address) + "/web/status", "", ""});
-  if (!r) return outcome<serverInfo>::fail(noConnection(n.address));
-  const http::response& res = *r.value;
+outcome<serverInfo> statusFromAnswer(const normalizedServer& n,
+                                     const outcome<http::response>& answer) {
+  if (n.err) return outcome<serverInfo>::fail(*n.err);
+  if (!answer) return outcome<serverInfo>::fail(noConnection(n.address));
+  const http::response& res = *answer.value;
   if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
   std::optional<statusDocument> doc = decodeStatusDocument(res.body);
   if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
@@ -305,6 +306,13 @@ outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
     return outcome<serverInfo>::fail(
         userError("Máy chủ " + n.address + " trả về đường dẫn tài nguyên không hợp lệ."));
   return outcome<serverInfo>::ok(makeServerInfo(n.address, n.host, *doc));
+}
+
+outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
+  normalizedServer n = normalizeServer(server);
+  if (n.err) return outcome<serverInfo>::fail(*n.err);
+  if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
+  return statusFromAnswer(n, http->exchange(statusRequest(n.address)));
 }
 
 loginReply decodeLoginReply(std::string_view body) {
@@ -348,15 +356,24 @@ outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::
       userError("Máy chủ trả lỗi HTTP " + std::to_string(status) + " khi đăng nhập."));
 }
 
+http::request loginRequest(const std::string& username, const std::string& password,
+                           const serverInfo& info) {
+  return {"POST", info.Base + "/api/login", loginRequestBody(username, password),
+          "application/json; charset=utf-8"};
+}
+
+outcome<loginGrant> loginFromAnswer(const outcome<http::response>& answer,
+                                    const std::string& username, const serverInfo& info) {
+  if (!answer) return outcome<loginGrant>::fail(noConnection(info.Server));
+  return decideLogin(answer.value->status, decodeLoginReply(answer.value->body), username);
+}
+
 outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
                              const std::string& password, const serverInfo& info) {
   if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
-  http::request req{"POST", info.Base + "/api/login", loginRequestBody(username, password),
-                    "application/json; charset=utf-8"};
+  http::request req = loginRequest(username, password, info);
   secret::wipeOnExit forget(req.body);
-  outcome<http::response> r = http->exchange(req);
-  if (!r) return outcome<loginGrant>::fail(noConnection(info.Server));
-  return decideLogin(r.value->status, decodeLoginReply(r.value->body), username);
+  return loginFromAnswer(http->exchange(req), username, info);
 }
 
 }  // namespace server

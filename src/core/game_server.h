@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "error.h"
+#include "http.h"
+#include "server_address.h"
 #include "session.h"
-
-namespace http {
-class client;
-}
 
 namespace server {
 
@@ -37,6 +35,14 @@ std::optional<statusDocument> decodeStatusDocument(std::string_view body);
 serverInfo makeServerInfo(const std::string& address, const std::string& host,
                           const statusDocument& doc);
 
+// The request for "/web/status" at a normalised address.
+http::request statusRequest(const std::string& address);
+
+// The decision on the answer to that request (or on its failure): the record, or the user error
+// the player sees. Tools that make the request themselves reach the launcher's verdict here.
+outcome<serverInfo> statusFromAnswer(const normalizedServer& n,
+                                     const outcome<http::response>& answer);
+
 // Asks server (as typed or stored) for "/web/status". Fails only with user errors.
 outcome<serverInfo> fetchStatus(http::client* http, const std::string& server);
 
@@ -60,6 +66,14 @@ struct loginGrant {
 
 // The decision on an answer to "/api/login".
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username);
+
+// The login request for the server of info; the caller wipes its body once it is sent.
+http::request loginRequest(const std::string& username, const std::string& password,
+                           const serverInfo& info);
+
+// The decision on the answer to that request (or on its failure).
+outcome<loginGrant> loginFromAnswer(const outcome<http::response>& answer,
+                                    const std::string& username, const serverInfo& info);
 
 // Posts the account name and password to info.Base + "/api/login". Fails only with user errors.
 outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
