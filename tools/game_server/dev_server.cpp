@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "game_sockets.h"
 #include "unicode_lower.h"
 
 using namespace unicode;
@@ -71,6 +72,14 @@ struct devServer::impl {
   mutable std::mutex mu;
   std::vector<seenRequest> seen;
   std::set<std::string> tokens;
+  gameSockets sockets;
+
+  // Where the game files are: the asset path with the "/" the launcher appends when it is missing.
+  std::string filesPrefix() const {
+    std::string p = o.assetsPath;
+    if (!p.ends_with('/')) p += '/';
+    return p + "k/";
+  }
 
   bool pause(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -150,7 +159,7 @@ struct devServer::impl {
 
   // assetsPath + "k/" + token + "/" + file: only for a token this server gave out.
   void gameFile(const httplib::Request& req, httplib::Response& res) {
-    std::string rest = req.path.substr(o.assetsPath.size() + 2);
+    std::string rest = req.path.substr(filesPrefix().size());
     auto slash = rest.find('/');
     std::string token = rest.substr(0, slash);
     std::string file = slash == std::string::npos ? "" : rest.substr(slash + 1);
@@ -194,6 +203,11 @@ devServer::~devServer() {
 
 int devServer::start() {
   impl& p = *p_;
+  if (p.o.gameSockets) {
+    if (!p.sockets.start()) return -1;
+    p.o.gamePort = p.sockets.gamePort();
+    p.o.policyPort = p.sockets.policyPort();
+  }
   // Recorded before the answer, so a test that got its answer sees its request.
   p.srv.set_pre_routing_handler([&p](const httplib::Request& req, httplib::Response&) {
     std::lock_guard lock(p.mu);
@@ -218,7 +232,7 @@ int devServer::start() {
                     "text/html; charset=utf-8");
   });
   p.srv.Get(".*", [&p](const httplib::Request& req, httplib::Response& res) {
-    if (req.path.rfind(p.o.assetsPath + "k/", 0) == 0) return p.gameFile(req, res);
+    if (req.path.rfind(p.filesPrefix(), 0) == 0) return p.gameFile(req, res);
     res.status = 404;
   });
 
@@ -234,6 +248,7 @@ int devServer::start() {
 }
 
 void devServer::stop() {
+  p_->sockets.stop();
   if (!p_->thread.joinable()) return;
   p_->stopping = true;
   p_->srv.stop();

@@ -32,6 +32,9 @@ struct devServerOptions {
   int64_t policyPort = 8843;
   std::string assetsPath = "/cdn_rus/";
   std::string files;  // folder served as the game files; empty: a placeholder client
+  // Listen for the game connection and the socket policy on free ports, and report those ports
+  // in place of gamePort and policyPort.
+  bool gameSockets = false;
   misbehaviour status, login;
 };
 
@@ -50,6 +53,7 @@ class devServer {
   devServer& operator=(const devServer&) = delete;
 
   // Binds to 127.0.0.1 and serves on a thread of its own; the port, or -1 when binding failed.
+  // With gameSockets, the game and policy ports are bound first.
   int start();
   void stop();
   int port() const;

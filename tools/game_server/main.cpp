@@ -19,7 +19,7 @@ void usage() {
   std::cerr << "usage: quellmar-game-server [--port N] [--account NAME:PASSWORD]... "
                "[--accounts FILE]\n"
                "  [--name TEXT] [--state online|maintenance] [--online N] [--game-port N]\n"
-               "  [--policy-port N] [--assets-path PATH] [--files DIR]\n"
+               "  [--policy-port N] [--assets-path PATH] [--files DIR] [--game-sockets]\n"
                "  misbehaviour of a route, ROUTE being status or login:\n"
                "  [--ROUTE-code N] [--ROUTE-body TEXT] [--ROUTE-body-file FILE]\n"
                "  [--ROUTE-delay-ms N] [--ROUTE-trickle-ms N] [--ROUTE-pad BYTES]\n"
@@ -95,7 +95,11 @@ int main(int argc, char** argv) {
       o.assetsPath = v;
     else if (a == "--files" && v)
       o.files = v;
-    else if (a.starts_with("--status-"))
+    else if (a == "--game-sockets") {
+      o.gameSockets = true;
+      used = false;
+      ok = true;
+    } else if (a.starts_with("--status-"))
       ok = misbehaviourFlag(a.substr(9), o.status, v, used);
     else if (a.starts_with("--login-"))
       ok = misbehaviourFlag(a.substr(8), o.login, v, used);
