@@ -32,6 +32,14 @@
 //   maximize | minimize | restore
 //   exit CODE                 end with CODE
 //   crash                     write through a null pointer (SIGSEGV)
+//   panic [TEXT]              a panic: Rust's report on standard error, then Ruffle's crash dialog,
+//                             a process of its own in the player's process group (as zenity is),
+//                             and once it ends the abort of Rust's release builds (SIGABRT). The
+//                             dialog's pid goes to QLM_STANDIN_ARGS with ".dialog" appended
+//   nodraw BACKEND,...        when the backend it was started with (the value of --graphics;
+//                             "default" without it) is one of these, it cannot create its renderer:
+//                             `panic` with the text of a machine without that backend; otherwise
+//                             nothing
 // When the script ends the player keeps running until its game window is closed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -39,9 +47,12 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +102,10 @@ std::string jsonList(const std::vector<std::string>& items) {
   return j + "]";
 }
 
+std::vector<std::string> arguments;  // as the player was started, without its name
+
 void recordStart(int argc, char** argv) {
+  arguments.assign(argv + 1, argv + argc);
   const char* file = std::getenv("QLM_STANDIN_ARGS");
   if (!file || !*file) return;
   // Taken before anything here opens a descriptor of its own.
@@ -265,6 +279,47 @@ void logMovieFailure() {
                           target + "\x1b[0m\x1b[2m:\x1b[0m " + msg);
 }
 
+// The backend Ruffle was told to draw with (desktop/src/cli.rs `--graphics`), "default" without.
+std::string graphicsBackend() {
+  for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    if (arguments[i] == "--graphics" || arguments[i] == "-g") return arguments[i + 1];
+  return "default";
+}
+
+// A panic in Ruffle: Rust's default hook reports it on standard error, then Ruffle's hook shows
+// its crash box and returns, and the panic aborts (desktop/src/main.rs:142-147, 77-99; Cargo.toml
+// panic = "abort" for release builds). On Linux the box is rfd's message dialog, which its
+// xdg-portal backend shows by starting zenity: a child process, in the player's process group.
+// The default text is the common case, the panic of desktop/src/app.rs:494-502 on a machine
+// without a graphics backend.
+[[noreturn]] void panicLikeRuffle(std::string message) {
+  if (message.empty())
+    message =
+        "GUI controller should be created: No compatible graphics backends of any kind were "
+        "available";
+  writeLine(stderr, "\nthread 'main' (" + std::to_string(getpid()) +
+                        ") panicked at desktop/src/app.rs:502:14:\n" + message +
+                        "\nnote: run with `RUST_BACKTRACE=1` environment variable to display a "
+                        "backtrace");
+  if (dpy) XFlush(dpy);
+  pid_t dialog = fork();
+  if (dialog == 0) {
+    // The dialog waits for an answer that a test never gives; its own life limit, as the
+    // player's thread does not come along.
+    alarm(90);
+    for (;;) pause();
+  }
+  if (const char* file = std::getenv("QLM_STANDIN_ARGS"); file && *file && dialog > 0) {
+    std::ofstream out(std::string(file) + ".dialog", std::ios::binary | std::ios::trunc);
+    out << dialog << "\n";
+  }
+  if (dialog > 0)
+    while (waitpid(dialog, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  std::signal(SIGABRT, SIG_DFL);
+  std::abort();
+}
+
 void wmState(long action, const char* a, const char* b) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -344,6 +399,11 @@ void step(const std::string& line) {
     std::exit(int(arg(1)));
   } else if (cmd == "crash") {
     *static_cast<volatile int*>(nullptr) = 1;
+  } else if (cmd == "panic") {
+    panicLikeRuffle(rest);
+  } else if (cmd == "nodraw") {
+    if (("," + rest + ",").find("," + graphicsBackend() + ",") != std::string::npos)
+      panicLikeRuffle("");
   }
   if (dpy) XFlush(dpy);
   pump();
