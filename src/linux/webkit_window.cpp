@@ -4,6 +4,7 @@
 
 #include "gobject_ptr.h"
 #include "json_fields.h"
+#include "page.h"
 #include "secret.h"
 
 namespace lnx {
@@ -24,6 +25,34 @@ gboolean denyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpoint
 
 GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // window.open gives null and nothing opens
+}
+
+// The page's base colour, as GTK takes colours.
+GdkRGBA baseColour() {
+  return {page::kBaseColour.red / 255.0, page::kBaseColour.green / 255.0,
+          page::kBaseColour.blue / 255.0, 1.0};
+}
+
+// Until the page paints, the window shows the page's base colour: GTK's own light background, and
+// WebKit's white, would flash before a dark page.
+void paintBaseColour(GtkWidget* window, WebKitWebView* web) {
+  GdkRGBA c = baseColour();
+  webkit_web_view_set_background_color(web, &c);
+  gchar* colour = gdk_rgba_to_string(&c);
+  std::string css = std::string("window { background-color: ") + colour + "; }";
+  g_free(colour);
+  gobjectPtr<GtkCssProvider> style(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(style.get(), css.c_str(), -1, nullptr);
+  // This window's only: the boxes it owns keep GTK's look.
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                 GTK_STYLE_PROVIDER(style.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // The X server fills a newly mapped window with its background, black unless told, before GTK
+  // draws; GDK's setter is the one that turns the colour into the visual's pixel.
+  gtk_widget_realize(window);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(window), &c);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 gboolean focusPage(GtkWidget*, GdkEvent*, gpointer web) {
@@ -62,6 +91,7 @@ std::unique_ptr<webkitWindow> webkitWindow::create(const options& o) {
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->web_.get()));
   gtk_window_set_resizable(win, FALSE);
   gtk_window_move(win, o.x, o.y);
+  paintBaseColour(w->window_, w->web_.get());
   w->connectSignals();
   gtk_widget_show_all(w->window_);
   gtk_widget_grab_focus(GTK_WIDGET(w->web_.get()));

@@ -1,14 +1,18 @@
-// The real quellmar: its window as a desktop sees it, its settings and server file, and helper
-// mode's quick ends.
+// The real quellmar: its window as a desktop sees it, its first frames, its settings and server
+// file, and helper mode's quick ends.
 // First: Xlib's macros None and Bool would break its declarations.
 #include <gtest/gtest.h>
 // after gtest
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 
+#include "page.h"
 #include "test_env.h"
 #include "wait_for.h"
 #include "x11_display.h"
@@ -126,6 +130,94 @@ TEST(LauncherProcess, OpensOnXWhateverBackendTheUserAsksGtkFor) {
   ASSERT_TRUE(x);
   Window w = windowOf(x, launcher);
   ASSERT_NE(w, 0u);
+  closeAndExpectExitZero(x, w, launcher);
+}
+
+// What one capture of a window showed.
+struct frameLook {
+  double luminance = 0;  // mean, 0 black to 1 white
+  double light = 0;      // share of pixels lighter than 0.6
+  double base = 0;       // share of pixels in the page's base colour
+  double varied = 0;     // share of pixels unlike the top-left one: 0 for a flat frame
+};
+
+std::optional<frameLook> capture(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return std::nullopt;
+  XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return std::nullopt;
+  const unsigned long base = (unsigned long)page::kBaseColour.red << 16 |
+                             (unsigned long)page::kBaseColour.green << 8 | page::kBaseColour.blue;
+  double sum = 0;
+  long light = 0, same = 0, unlike = 0;
+  unsigned long corner = 0;
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) {
+      unsigned long p = img->bits_per_pixel == 32
+                            ? reinterpret_cast<uint32_t*>(img->data + y * img->bytes_per_line)[x]
+                            : XGetPixel(img, x, y);
+      p &= 0xffffff;
+      if (x == 0 && y == 0) corner = p;
+      unlike += p != corner;
+      double l =
+          (0.299 * double(p >> 16) + 0.587 * double(p >> 8 & 255) + 0.114 * double(p & 255)) / 255;
+      sum += l;
+      light += l > 0.6;
+      same += p == base;
+    }
+  double n = double(img->width) * img->height;
+  XDestroyImage(img);
+  return frameLook{sum / n, light / n, same / n, unlike / n};
+}
+
+TEST(LauncherProcess, NoLightFrameFromTheWindowsFirstMapUntilThePageShows) {
+  installed app;
+  lnx::x11Connection x;
+  ASSERT_TRUE(x);
+  XSelectInput(x.get(), x.root(), SubstructureNotifyMask);
+  XSync(x.get(), False);
+  childProcess launcher(app.exe.string(), {}, {{"XDG_CONFIG_HOME", app.config.string()}});
+
+  // Captured from the moment the launcher's window is mapped, as fast as the X server gives them.
+  Window w = 0;
+  auto mapped = [&] {
+    while (XPending(x.get())) {
+      XEvent e;
+      XNextEvent(x.get(), &e);
+      // GTK maps small override-redirect windows of its own too.
+      if (e.type == MapNotify && !e.xmap.override_redirect &&
+          lnx::windowPid(x, e.xmap.window) == launcher.pid())
+        w = e.xmap.window;
+    }
+    if (!w) {
+      pollfd p{ConnectionNumber(x.get()), POLLIN, 0};
+      poll(&p, 1, 5);
+    }
+    return w != 0;
+  };
+  ASSERT_TRUE(waitFor(mapped, 30s)) << "no launcher window";
+
+  // Flat frames until the page's pictures cover the window; a few more frames follow them.
+  std::vector<frameLook> frames;
+  std::optional<std::chrono::steady_clock::time_point> shown;
+  auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end &&
+         (!shown || std::chrono::steady_clock::now() < *shown + 300ms)) {
+    auto f = capture(x.get(), w);
+    if (!f) continue;
+    frames.push_back(*f);
+    if (!shown && f->varied > 0.5) shown = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(10ms);
+  }
+  std::ostringstream seen;  // each frame's mean luminance, for a failure's message
+  seen << std::fixed << std::setprecision(2);
+  for (auto& f : frames) seen << f.luminance << " ";
+  ASSERT_TRUE(shown) << "the page did not show: " << seen.str();
+  EXPECT_GT(frames[0].base, 0.9) << "the first frame is not the page's base colour: " << seen.str();
+  // GTK's grey is 0.96 and WebKit's white 1; the page shows at 0.16, with 4% light pixels.
+  size_t light = 0;
+  for (auto& f : frames) light += f.luminance > 0.35 || f.light > 0.15;
+  EXPECT_EQ(light, 0u) << "light frames among " << frames.size() << ": " << seen.str();
   closeAndExpectExitZero(x, w, launcher);
 }
 
