@@ -311,3 +311,36 @@ TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alive and not a zombie: a process whose parent is gone waits as a zombie until some reaper
+// takes it, and a test machine's first process may never do so.
+bool alive(pid_t pid) {
+  std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+}  // namespace
+
+// A player that cannot create its renderer is ended at once, its crash dialog (a process of its
+// group) with it, and started again with the next backend; the one that drew is remembered.
+TEST(LinuxLaunch, APlayerThatCannotDrawIsStartedAgainAndItsDialogGoesWithIt) {
+  playerFolder p;
+  std::string memory = (p.dir.path() / "config" / "graphics.txt").string();
+  launch::launchOps ops = opsFor(p);
+  ops.graphicsMemoryPath = [memory] { return memory; };
+  scopedEnv script("QLM_STANDIN_SCRIPT", "nodraw default;window 640 480");
+  auto r = launch::launchGame(ops, localSession, false, "high", {100ms, 10000ms});
+  EXPECT_EQ(userMessage(r), "<no error>");
+  EXPECT_EQ(r.value, std::optional<bool>(true));
+  ASSERT_EQ(p.players.size(), 2u);
+  auto args = p.started()["args"];
+  ASSERT_GE(args.size(), 3u);
+  EXPECT_EQ(args[args.size() - 3], "--graphics");
+  EXPECT_EQ(args[args.size() - 2], "vulkan");
+  pid_t dialog = std::stoi(readAll(p.record.string() + ".dialog"));
+  EXPECT_TRUE(waitFor([&] { return !alive(dialog); }, 5s));
+  EXPECT_EQ(readAll(memory), "vulkan\n");
+}
