@@ -50,13 +50,15 @@ void writeErr(std::string_view text) {
 secret::text readPassword(const std::string& prompt) {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
     return secret::text(readLine());
-  writeErr(prompt);
   termios quiet = savedTerminal;
   quiet.c_lflag &= ~tcflag_t(ECHO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, restoreAndRaise);
+  // Echo goes off before the prompt shows, so that nothing typed after it is echoed or lost;
+  // what was typed before it is dropped.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  writeErr(prompt);
   secret::text password(readLine());
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
   writeErr("\n");
   return password;
