@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -147,7 +148,7 @@ struct devServer::impl {
         continue;
       std::random_device rd;
       std::ostringstream token;
-      for (int i = 0; i < 4; ++i) token << std::hex << rd();
+      for (int i = 0; i < 4; ++i) token << std::hex << std::setw(8) << std::setfill('0') << rd();
       {
         std::lock_guard lock(mu);
         tokens.insert(token.str());
