@@ -7,13 +7,13 @@ SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows linux
 
 .PHONY: deps test dist bench fuzz format clean $(addprefix test-,$(PRESETS)) test-page test-fuzz \
-	test-format run
+	test-format test-api run
 
 deps:
 	@scripts/install-deps.sh
 
 test: deps
-	@$(MAKE) --no-print-directory test-format $(addprefix test-,$(PRESETS)) test-page test-fuzz
+	@$(MAKE) --no-print-directory test-format $(addprefix test-,$(PRESETS)) test-page test-api test-fuzz
 
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $* >/dev/null
@@ -33,6 +33,10 @@ format: deps
 # The page tests run once the page exists.
 test-page:
 	@if [ -f tests/page/package.json ]; then scripts/test-page.sh; fi
+
+# The game server API document: linted, and the development game server's answers checked against it.
+test-api:
+	scripts/test-api.sh
 
 # A short pass of every fuzz target; `make fuzz` runs each for a minute.
 test-fuzz:

@@ -41,3 +41,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The API tests' npm packages (the OpenAPI linter, the JSON Schema validator), from their lock file.
+scripts/npm-packages.sh tests/api
