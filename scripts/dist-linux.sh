@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Linux packages from the launcher of the `linux` preset:
-#   dist/Quellmar-Linux.tar.gz   one folder Quellmar/: quellmar, ruffle (from RUFFLE_LINUX=<path>
+#   dist/Quellmar-Linux.tar.gz   one folder Quellmar/: quellmar, quellmar-check (the operators'
+#                                check of a game server), ruffle (from RUFFLE_LINUX=<path>
 #                                when given), the players' read-me, a sample server.txt that holds
 #                                only comments, the desktop entry and the icons (hicolor layout)
 #   dist/quellmar_<version>_<arch>.deb
-#                                the program and ruffle in /usr/lib/quellmar, /usr/bin/quellmar a
-#                                link to it, server.txt a conffile in /etc/quellmar reached through
-#                                /usr/lib/quellmar/server.txt, desktop entry, icons, man page
+#                                the programs and ruffle in /usr/lib/quellmar, /usr/bin/quellmar
+#                                and /usr/bin/quellmar-check links to them, server.txt a conffile in /etc/quellmar reached through
+#                                /usr/lib/quellmar/server.txt, desktop entry, icons, man pages
 # The version is the CMake project's. Both packages are reproducible: fixed dates, sorted entries,
 # owner root.
 set -euo pipefail
@@ -32,8 +33,9 @@ if [ -n "${RUFFLE_LINUX:-}" ]; then
 fi
 
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target quellmar
+cmake --build --preset linux --target quellmar quellmar-check
 exe=build/linux/src/linux/quellmar
+checker=build/linux/src/check/quellmar-check
 
 out=build/dist/linux
 stage=$out/Quellmar
@@ -43,7 +45,8 @@ mkdir -p "$stage" dist
 
 # As dh_strip does for programs: no symbols, no compiler notes.
 install -m 755 "$exe" "$stage/quellmar"
-strip --remove-section=.comment --remove-section=.note "$stage/quellmar"
+install -m 755 "$checker" "$stage/quellmar-check"
+strip --remove-section=.comment --remove-section=.note "$stage/quellmar" "$stage/quellmar-check"
 # The player is the operator's build and goes in as given.
 if [ -n "${RUFFLE_LINUX:-}" ]; then
   install -m 755 "$RUFFLE_LINUX" "$stage/ruffle"
@@ -85,9 +88,11 @@ root=$pkg/debian/quellmar
 lib=$root/usr/lib/quellmar
 doc=$root/usr/share/doc/quellmar
 install -D -m 755 "$stage/quellmar" "$lib/quellmar"
+install -m 755 "$stage/quellmar-check" "$lib/quellmar-check"
 [ ! -f "$stage/ruffle" ] || install -m 755 "$stage/ruffle" "$lib/ruffle"
 mkdir -p "$root/usr/bin"
 ln -s ../lib/quellmar/quellmar "$root/usr/bin/quellmar"
+ln -s ../lib/quellmar/quellmar-check "$root/usr/bin/quellmar-check"
 # The launcher reads server.txt beside its program; the operator edits it in /etc, and dpkg keeps
 # those edits on upgrades.
 install -D -m 644 "$stage/server.txt" "$root/etc/quellmar/server.txt"
@@ -99,8 +104,10 @@ done
 install -D -m 644 assets/package/debian/copyright "$doc/copyright"
 [ ! -f "$stage/ruffle" ] || cat assets/package/debian/copyright-ruffle >>"$doc/copyright"
 mkdir -p "$root/usr/share/man/man1"
-gzip -9n <assets/package/debian/quellmar.1 >"$root/usr/share/man/man1/quellmar.1.gz"
-chmod 644 "$root/usr/share/man/man1/quellmar.1.gz"
+for page in quellmar quellmar-check; do
+  gzip -9n <"assets/package/debian/$page.1" >"$root/usr/share/man/man1/$page.1.gz"
+  chmod 644 "$root/usr/share/man/man1/$page.1.gz"
+done
 {
   echo "quellmar ($version) unstable; urgency=medium"
   echo
@@ -113,7 +120,7 @@ chmod 644 "$doc/changelog.gz"
 # Dependencies from the libraries the programs link, as dpkg-shlibdeps finds them installed here.
 mkdir -p "$root/DEBIAN"
 printf 'Source: quellmar\n\nPackage: quellmar\nArchitecture: any\n' >"$pkg/debian/control"
-programs=(-edebian/quellmar/usr/lib/quellmar/quellmar)
+programs=(-edebian/quellmar/usr/lib/quellmar/quellmar -edebian/quellmar/usr/lib/quellmar/quellmar-check)
 [ ! -f "$lib/ruffle" ] || programs+=(-edebian/quellmar/usr/lib/quellmar/ruffle)
 depends=$(cd "$pkg" && dpkg-shlibdeps -O "${programs[@]}" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
@@ -140,6 +147,8 @@ Description: launcher of the online game Quellmar
  server, logs in and starts the game. The game runs in the Ruffle Flash
  Player emulator, which the launcher starts from /usr/lib/quellmar/ruffle;
  the game server can be set for all users in /etc/quellmar/server.txt.
+ quellmar-check tells a game server's operator, step by step, whether the
+ launcher can log a player in and start the game on that server.
 EOF
 chmod 644 "$root/DEBIAN/"*
 find "$root" -type d -exec chmod 755 {} +

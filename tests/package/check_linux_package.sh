@@ -1,32 +1,34 @@
 #!/usr/bin/env bash
-# check_linux_package.sh LAUNCHER PLAYER SOURCE WORK
+# check_linux_package.sh LAUNCHER PLAYER SOURCE WORK CHECKER
 # scripts/dist-linux.sh, run in a copy of the tree under WORK with the build step stubbed out and
-# LAUNCHER in the build's place, packs what operators ship for Linux, with and without
+# LAUNCHER and CHECKER (quellmar-check) in the build's place, packs what operators ship for Linux, with and without
 # RUFFLE_LINUX (PLAYER stands in for the real player):
 # - Quellmar-Linux.tar.gz: one folder Quellmar/ with exactly the expected entries, modes, owner
-#   0/0 and one fixed date; the launcher stripped; the desktop entry valid, with the keys the
+#   0/0 and one fixed date; the launcher and the checker stripped; the desktop entry valid, with the keys the
 #   desktop matches the launcher's window and icon by.
 # - quellmar_<version>_<arch>.deb: the version CMakeLists.txt gives, exactly the expected files,
 #   modes and links, Depends computed from the launcher's libraries, server.txt a conffile,
 #   nothing lintian counts as an error or a warning.
-# - The packed launcher has every hardening feature that dpkg-buildflags enables here, as
+# - The packed launcher and checker have every hardening feature that dpkg-buildflags enables here, as
 #   hardening-check finds them; its report is printed on every run.
 # - Both packages are the same bytes when built again from sources with other dates, under
 #   another umask.
 set -uo pipefail
-launcher=$1 player=$2 src=$3 work=$4
+launcher=$1 player=$2 src=$3 work=$4 checker=$5
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # A copy of what dist-linux.sh reads, with a cmake that builds nothing.
 rm -rf "$work"
-mkdir -p "$work/tree/scripts" "$work/tree/src/linux" "$work/tree/build/linux/src/linux" "$work/bin"
+mkdir -p "$work/tree/scripts" "$work/tree/src/linux" "$work/tree/build/linux/src/linux" \
+  "$work/tree/build/linux/src/check" "$work/bin"
 cp "$src/scripts/dist-linux.sh" "$work/tree/scripts/"
 (cd "$src" && cp -r --parents assets/package/linux assets/package/debian assets/icons "$work/tree/")
 # A version of the copy's own: the package must take it from the project, not from elsewhere.
 echo 'project(Quellmar VERSION 7.8.9 LANGUAGES C CXX)' >"$work/tree/CMakeLists.txt"
 : >"$work/tree/src/linux/CMakeLists.txt"
 cp "$launcher" "$work/tree/build/linux/src/linux/quellmar"
+cp "$checker" "$work/tree/build/linux/src/check/quellmar-check"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 
@@ -47,6 +49,7 @@ tar_expected() { # with_player
     echo "drwxr-xr-x 0/0 Quellmar/"
     echo "-rw-r--r-- 0/0 Quellmar/HUONG-DAN.txt"
     echo "-rwxr-xr-x 0/0 Quellmar/quellmar"
+    echo "-rwxr-xr-x 0/0 Quellmar/quellmar-check"
     echo "-rw-r--r-- 0/0 Quellmar/quellmar.desktop"
     echo "-rw-r--r-- 0/0 Quellmar/server.txt"
     [ "$1" = 0 ] || echo "-rwxr-xr-x 0/0 Quellmar/ruffle"
@@ -69,13 +72,16 @@ deb_expected() { # with_player
     echo "drwxr-xr-x root/root ./"
     echo "-rw-r--r-- root/root ./etc/quellmar/server.txt"
     echo "lrwxrwxrwx root/root ./usr/bin/quellmar -> ../lib/quellmar/quellmar"
+    echo "lrwxrwxrwx root/root ./usr/bin/quellmar-check -> ../lib/quellmar/quellmar-check"
     echo "-rwxr-xr-x root/root ./usr/lib/quellmar/quellmar"
+    echo "-rwxr-xr-x root/root ./usr/lib/quellmar/quellmar-check"
     echo "lrwxrwxrwx root/root ./usr/lib/quellmar/server.txt -> /etc/quellmar/server.txt"
     [ "$1" = 0 ] || echo "-rwxr-xr-x root/root ./usr/lib/quellmar/ruffle"
     echo "-rw-r--r-- root/root ./usr/share/applications/quellmar.desktop"
     echo "-rw-r--r-- root/root ./usr/share/doc/quellmar/changelog.gz"
     echo "-rw-r--r-- root/root ./usr/share/doc/quellmar/copyright"
     echo "-rw-r--r-- root/root ./usr/share/man/man1/quellmar.1.gz"
+    echo "-rw-r--r-- root/root ./usr/share/man/man1/quellmar-check.1.gz"
     for n in $sizes; do
       echo "drwxr-xr-x root/root ./usr/share/icons/hicolor/${n}x$n/"
       echo "drwxr-xr-x root/root ./usr/share/icons/hicolor/${n}x$n/apps/"
@@ -125,11 +131,16 @@ check_packages() { # with_player
   same "$q/server.txt" "$src/assets/package/linux/server.txt"
   for n in $sizes; do same "$q/icons/hicolor/${n}x$n/apps/quellmar.png" "$src/assets/icons/icon-$n.png"; done
   [ "$with" = 0 ] || same "$q/ruffle" "$player"
-  # Stripped, yet the launcher's own code.
-  if readelf -S "$q/quellmar" | grep -q '\.symtab'; then fail "tar.gz: quellmar keeps its symbols"; fi
-  objcopy -O binary --only-section=.text "$launcher" "$out/text.want"
-  objcopy -O binary --only-section=.text "$q/quellmar" "$out/text.got"
-  same "$out/text.got" "$out/text.want"
+  # Stripped, yet the launcher's and the checker's own code.
+  local program built
+  for program in quellmar quellmar-check; do
+    built=$launcher
+    [ "$program" = quellmar ] || built=$checker
+    if readelf -S "$q/$program" | grep -q '\.symtab'; then fail "tar.gz: $program keeps its symbols"; fi
+    objcopy -O binary --only-section=.text "$built" "$out/text.want"
+    objcopy -O binary --only-section=.text "$q/$program" "$out/text.got"
+    same "$out/text.got" "$out/text.want"
+  done
   # The sample server file must not point the launcher anywhere: comments and blank lines only.
   if grep -qv '^[[:space:]]*\(#.*\)\?$' "$q/server.txt"; then fail "server.txt holds a line that is not a comment"; fi
 
@@ -159,7 +170,9 @@ check_packages() { # with_player
     fail ".deb conffiles: $(cat "$out/DEBIAN/conffiles")"
   dpkg-deb -x "$deb" "$out/deb"
   same "$out/deb/usr/lib/quellmar/quellmar" "$q/quellmar"
+  same "$out/deb/usr/lib/quellmar/quellmar-check" "$q/quellmar-check"
   hardened "quellmar (player $with)" "$out/deb/usr/lib/quellmar/quellmar"
+  hardened "quellmar-check (player $with)" "$out/deb/usr/lib/quellmar/quellmar-check"
   same "$out/deb/usr/share/applications/quellmar.desktop" "$entry"
   same "$out/deb/etc/quellmar/server.txt" "$q/server.txt"
   [ "$with" = 0 ] || same "$out/deb/usr/lib/quellmar/ruffle" "$player"
