@@ -21,38 +21,28 @@ struct openedWindow {
   int exitCode = 0;
 };
 
-// What the start asks of a window opener: work to be done before any box, and work it may do
-// while it waits for its browser.
-struct openHooks {
-  // Returns once the settings are loaded and saved.
-  std::function<void()> beforeBox;
-  // The launcher's own preparation, for the opener's thread to run once while it would otherwise
-  // wait; what is left of it when the window is open is done then, and what was done before the
-  // window (`loadWhileOpening` false) is not done again.
-  std::function<void()> whileWaiting;
-};
-
 // What a platform gives the launcher's start.
 struct launcherParts {
-  // Makes the window and its browser, shown; on failure tells the player why, after calling
-  // `beforeBox`.
-  std::function<openedWindow(const openHooks& hooks)> openWindow;
+  // Makes the window and its browser, shown, or tells the player why it cannot. Calls `prepare`
+  // where it fits the platform: where it must (before anything changes the environment the
+  // settings are read from), where it costs nothing (while it waits for its browser), and at the
+  // latest before any box it shows. The start calls it once more afterwards, which then does
+  // nothing.
+  std::function<openedWindow(const std::function<void()>& prepare)> openWindow;
   // Opens a web address in the user's browser.
   std::function<void(const std::string&)> openInBrowser;
   // The platform's part of starting the game.
   launch::launchOps launch;
-  // Whether the settings may be loaded once the window is being opened rather than before:
-  // true only where opening it changes no environment variable, which the loading reads.
-  bool loadWhileOpening = false;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.
 void loadSettings(commands::launcher& l);
 
-// Loads the settings and opens the window (the settings while the browser comes, where the
-// platform allows), binds the page's calls to the commands, shows the page and runs the window
-// until it closes. The process's exit code: 1 when the page could not be shown or kept failing.
-// What it makes is never freed: request tasks may still answer through it until the process ends.
+// Opens the window, with the launcher's preparation (its settings loaded and saved, its page built)
+// where the platform calls it, binds the page's calls to the commands, shows the page and runs the
+// window until it closes. The process's exit code: 1 when the page could not be shown or kept
+// failing. What it makes is never freed: request tasks may still answer through it until the
+// process ends.
 int runLauncher(launcherParts parts);
 
 }  // namespace start

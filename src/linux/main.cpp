@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
   XInitThreads();
   if (lnx::runHelper(std::vector<std::string>(argv, argv + argc))) _exit(0);
 
-  auto openWindow = [&](const start::openHooks& hooks) -> start::openedWindow {
+  auto openWindow = [&](const std::function<void()>& prepare) -> start::openedWindow {
+    // GTK changes the environment as it starts (it unsets DESKTOP_STARTUP_ID), and the settings
+    // are found through it: prepared before GTK starts.
+    prepare();
     // WM_CLASS "quellmar", "Quellmar" for the launcher's window, as the helper gives the game's.
     g_set_prgname("quellmar");
     g_set_application_name(QLM_PRODUCT_NAME);
@@ -30,15 +33,11 @@ int main(int argc, char** argv) {
     g_unsetenv("GDK_BACKEND");
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv)) {
-      hooks.beforeBox();
       lnx::tellNoXDisplay(&argc, &argv);
       return {nullptr, 1};
     }
     return {lnx::newView(), 0};
   };
-  // GTK changes the environment as it starts (it unsets DESKTOP_STARTUP_ID), so the settings are
-  // loaded before the window opens, not beside it.
   // _exit, not a return: request tasks still running must not meet destroyed statics.
-  _exit(start::runLauncher(
-      {openWindow, lnx::openBrowser, lnx::linuxLaunchOps(), /*loadWhileOpening=*/false}));
+  _exit(start::runLauncher({openWindow, lnx::openBrowser, lnx::linuxLaunchOps()}));
 }

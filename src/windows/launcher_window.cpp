@@ -33,7 +33,7 @@ void webview2Missing(const std::string& reason) {
     openBrowser(std::string(web::kWebView2DownloadPage));
 }
 
-std::unique_ptr<page::browser> newView(const start::openHooks& hooks) {
+std::unique_ptr<page::browser> newView(const std::function<void()>& prepare) {
   // The browser is asked for before anything else: a runtime takes hundreds of milliseconds to
   // prepare it, and the taskbar identity and the window are made meanwhile. Whether a runtime is
   // installed at all is asked only when that fails, to tell the player which box applies; with no
@@ -45,9 +45,9 @@ std::unique_ptr<page::browser> newView(const start::openHooks& hooks) {
       setId(QLM_WIDE(QLM_TASKBAR_ID));
   };
   auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), layout::kClientUnits, kAppIcon,
-                                  widen(dataDir), setIdentity, hooks.whileWaiting});
+                                  widen(dataDir), setIdentity, prepare});
   if (w) return w;
-  hooks.beforeBox();
+  prepare();
   auto version = webview2Version();
   webview2Missing(
       !version || version->empty()

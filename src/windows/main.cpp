@@ -13,10 +13,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (win::runHelper()) ExitProcess(0);
 
   // Without a window the player has been told why, and the launcher ends as it always has.
-  auto openWindow = [](const start::openHooks& hooks) {
-    return start::openedWindow{win::newView(hooks), 0};
+  auto openWindow = [](const std::function<void()>& prepare) {
+    return start::openedWindow{win::newView(prepare), 0};
   };
   // ExitProcess, not a return: request tasks still running must not meet destroyed statics.
-  ExitProcess(static_cast<UINT>(start::runLauncher(
-      {openWindow, win::openBrowser, win::windowsLaunchOps(), /*loadWhileOpening=*/true})));
+  ExitProcess(static_cast<UINT>(
+      start::runLauncher({openWindow, win::openBrowser, win::windowsLaunchOps()})));
 }
