@@ -75,7 +75,7 @@ step gameFilesStep(const session& s, http::client& http) {
   std::string url = movieUrl(s);
   st.facts["url"] = withoutToken(url, s.token);
   auto start = std::chrono::steady_clock::now();
-  outcome<http::response> answer = http.exchange({"GET", url, "", ""});
+  outcome<http::response> answer = http.exchange({"GET", url, {}, ""});
   long long ms = msSince(start);
   st.facts["ms"] = ms;
   if (!answer) {

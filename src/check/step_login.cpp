@@ -19,7 +19,6 @@ step loginStep(const serverInfo& info, const std::string& account, const secret:
   }
 
   http::request req = server::loginRequest(*user.value, password.str(), info);
-  secret::wipeOnExit forget(req.body);
   auto start = std::chrono::steady_clock::now();
   outcome<http::response> answer = http.exchange(req);
   long long ms = msSince(start);

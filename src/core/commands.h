@@ -9,6 +9,7 @@
 
 #include "launch_watch.h"
 #include "reply.h"
+#include "secret.h"
 #include "session.h"
 #include "settings_store.h"
 
@@ -25,7 +26,7 @@ namespace commands {
 struct callParams {
   std::string Server;
   std::string Username;
-  std::string Password;
+  secret::text Password;  // wiped with the parameters, on every way out of a command
   bool Remember = false;
   bool Fullscreen = false;
   std::string Quality;

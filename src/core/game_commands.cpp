@@ -37,17 +37,17 @@ outcome<std::string> loginAccount(const std::string& username, const std::string
 }
 
 commandReply login(launcher& l, callParams& p) {
-  outcome<std::string> account = loginAccount(p.Username, p.Password);
+  // Every buffer of ours that holds the password is a secret string, wiped when it is let go of:
+  // the message, the parameters, the decoded field and the request body. The browser, the JSON
+  // parser and the HTTP stack may keep short-lived copies of their own, out of our reach.
+  outcome<std::string> account = loginAccount(p.Username, p.Password.str());
   if (!account) return {std::nullopt, account.err};
   const std::string& user = *account.value;
 
-  // Every buffer of ours that held the password is wiped once it is used: the message, the
-  // parameter JSON, the decoded field and the request body. The browser, the JSON parser and
-  // the HTTP stack may keep short-lived copies of their own, out of our reach.
-  secret::wipeOnExit forget(p.Password);
   outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
   if (!s) return {std::nullopt, s.err};
-  outcome<server::loginGrant> g = server::apiLogin(l.sys.http.get(), user, p.Password, *s.value);
+  outcome<server::loginGrant> g =
+      server::apiLogin(l.sys.http.get(), user, p.Password.str(), *s.value);
   if (!g) return {std::nullopt, g.err};
 
   const serverInfo& info = *s.value;

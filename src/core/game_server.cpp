@@ -290,7 +290,7 @@ serverInfo makeServerInfo(const std::string& address, const std::string& host,
 }
 
 http::request statusRequest(const std::string& address) {
-  return {"GET", httpBase(address) + "/web/status", "", ""};
+  return {"GET", httpBase(address) + "/web/status", {}, ""};
 }
 
 outcome<serverInfo> statusFromAnswer(const normalizedServer& n,
@@ -322,7 +322,7 @@ loginReply decodeLoginReply(std::string_view body) {
   return r;
 }
 
-std::string loginRequestBody(const std::string& username, const std::string& password) {
+secret::text loginRequestBody(const std::string& username, const std::string& password) {
   std::string body;
   // Room for the worst case, so the body never moves to a bigger buffer and leaves no copy of the
   // password behind in the one it outgrew.
@@ -332,7 +332,7 @@ std::string loginRequestBody(const std::string& username, const std::string& pas
   body += ",\"password\":";
   jsonfields::appendJsonString(body, password);
   body += "}";
-  return body;
+  return secret::text(std::move(body));
 }
 
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username) {
@@ -371,9 +371,7 @@ outcome<loginGrant> loginFromAnswer(const outcome<http::response>& answer,
 outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
                              const std::string& password, const serverInfo& info) {
   if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
-  http::request req = loginRequest(username, password, info);
-  secret::wipeOnExit forget(req.body);
-  return loginFromAnswer(http->exchange(req), username, info);
+  return loginFromAnswer(http->exchange(loginRequest(username, password, info)), username, info);
 }
 
 }  // namespace server

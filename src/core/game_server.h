@@ -57,7 +57,7 @@ struct loginReply {
 loginReply decodeLoginReply(std::string_view body);
 
 // The request body: one JSON object with the two strings.
-std::string loginRequestBody(const std::string& username, const std::string& password);
+secret::text loginRequestBody(const std::string& username, const std::string& password);
 
 struct loginGrant {
   std::string username;  // as the server spells it, or the given name in lower case
@@ -67,7 +67,7 @@ struct loginGrant {
 // The decision on an answer to "/api/login".
 outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username);
 
-// The login request for the server of info; the caller wipes its body once it is sent.
+// The login request for the server of info; its body, with the password, wipes itself.
 http::request loginRequest(const std::string& username, const std::string& password,
                            const serverInfo& info);
 

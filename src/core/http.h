@@ -8,6 +8,7 @@
 #include <string>
 
 #include "error.h"
+#include "secret.h"
 
 namespace http {
 
@@ -17,9 +18,9 @@ inline constexpr std::chrono::milliseconds kDeadline{12000};
 inline constexpr std::size_t kBodyLimit = 65536;
 
 struct request {
-  std::string method;  // "GET" or "POST"
-  std::string url;     // "http://" + canonical address + path
-  std::string body;
+  std::string method;       // "GET" or "POST"
+  std::string url;          // "http://" + canonical address + path
+  secret::text body;        // a login's holds the password
   std::string contentType;  // the one header of our own, sent only when not empty
 };
 

@@ -19,7 +19,8 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit fieldReader(std::initializer_list<jsonField> fields) : fields_(fields) {}
 
-  using pending = std::pair<const jsonField*, std::variant<std::string, bool>>;
+  // Strings wait as secret strings: any of them may be the password, and the list may move them.
+  using pending = std::pair<const jsonField*, std::variant<secret::text, bool>>;
   std::vector<pending> assignments;
 
   bool null() override { return true; }
@@ -69,7 +70,11 @@ class fieldReader : public nlohmann::json_sax<nlohmann::json> {
   void take(V v) {
     if (!topIsObject_ || depth_ != 1 || !field_) return;
     bool wantsBool = std::holds_alternative<bool*>(field_->target);
-    if (wantsBool == std::is_same_v<V, bool>) assignments.emplace_back(field_, std::move(v));
+    if (wantsBool != std::is_same_v<V, bool>) return;
+    if constexpr (std::is_same_v<V, bool>)
+      assignments.emplace_back(field_, v);
+    else
+      assignments.emplace_back(field_, secret::text(std::move(v)));
   }
 
   std::initializer_list<jsonField> fields_;
@@ -98,8 +103,10 @@ bool decodeFields(std::string_view text, std::initializer_list<jsonField> fields
   for (auto& [field, value] : reader.assignments) {
     if (auto* b = std::get_if<bool*>(&field->target))
       **b = std::get<bool>(value);
+    else if (auto* t = std::get_if<secret::text*>(&field->target))
+      **t = std::move(std::get<secret::text>(value));
     else
-      *std::get<std::string*>(field->target) = std::move(std::get<std::string>(value));
+      *std::get<std::string*>(field->target) = std::get<secret::text>(value).str();
   }
   return true;
 }

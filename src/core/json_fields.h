@@ -10,11 +10,14 @@
 #include <string_view>
 #include <variant>
 
+#include "secret.h"
+
 namespace jsonfields {
 
+// A secret field (the password) is taken into its secret string without a plain copy on the way.
 struct jsonField {
   std::string_view key;
-  std::variant<std::string*, bool*> target;
+  std::variant<std::string*, bool*, secret::text*> target;
 };
 
 // Walks JSON with a SAX reader, invalid UTF-8 inside strings read as U+FFFD as everywhere

@@ -56,7 +56,7 @@ class curlClient : public http::client {
                                                                         curl_slist_free_all);
     if (req.method == "POST") {
       curl_easy_setopt(c, CURLOPT_POST, 1L);
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.str().data());
       curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
     } else if (req.method != "GET") {
       curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());

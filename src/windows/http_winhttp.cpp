@@ -30,12 +30,10 @@ struct exchangeState {
   bool done = false;
   bool failed = false;
   DWORD error = 0;
-  DWORD value = 0;   // bytes available, or bytes read
-  std::string body;  // the request body, kept while WinHTTP may send it
-  std::string buf;   // where WinHttpReadData writes
-
-  // A login's body carries the password.
-  ~exchangeState() { secret::wipe(body); }
+  DWORD value = 0;  // bytes available, or bytes read
+  secret::text
+      body;         // the request body, kept while WinHTTP may send it; a login's has the password
+  std::string buf;  // where WinHttpReadData writes
 };
 
 void release(exchangeState* st) {
@@ -126,7 +124,7 @@ class winhttpClient : public http::client {
     if (!request) return fail("WinHttpOpenRequest", GetLastError());
 
     auto* st = new exchangeState;
-    st->body = req.body;
+    st->body = req.body.copy();
     DWORD noCookies = WINHTTP_DISABLE_COOKIES;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof noCookies);
     DWORD_PTR ctx = reinterpret_cast<DWORD_PTR>(st);
@@ -168,8 +166,9 @@ class winhttpClient : public http::client {
     step s = await(st, end, [&] {
       return WinHttpSendRequest(
           request, header.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : header.c_str(),
-          header.empty() ? 0 : DWORD(-1L), size ? st->body.data() : WINHTTP_NO_REQUEST_DATA, size,
-          size, reinterpret_cast<DWORD_PTR>(st));
+          header.empty() ? 0 : DWORD(-1L),
+          size ? const_cast<char*>(st->body.str().data()) : WINHTTP_NO_REQUEST_DATA, size, size,
+          reinterpret_cast<DWORD_PTR>(st));
     });
     if (s == step::completed)
       s = await(st, end, [&] { return WinHttpReceiveResponse(request, nullptr); });

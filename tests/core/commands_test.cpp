@@ -21,7 +21,8 @@ TEST(CommandParams, DecodedByTheReaderRules) {
   const paramCase cases[] = {
       {R"({"SERVER":"a:1","UserName":"an","pAsSwOrD":"x","Remember":true,"what":"home"})",
        with([](callParams& p) {
-         p.Server = "a:1", p.Username = "an", p.Password = "x", p.Remember = true, p.What = "home";
+         p.Server = "a:1", p.Username = "an", p.Password = secret::text("x"), p.Remember = true,
+         p.What = "home";
        })},
       // null keeps, a wrong type keeps only its own field, unknown keys are ignored
       {R"({"server":null,"fullscreen":"true","quality":"high","display":7,"closeOnPlay":true,"x":1})",
@@ -48,7 +49,7 @@ TEST(CommandParams, DecodedByTheReaderRules) {
     commands::decodeParams(c.text, p);
     EXPECT_EQ(p.Server, c.want.Server) << c.text;
     EXPECT_EQ(p.Username, c.want.Username) << c.text;
-    EXPECT_EQ(p.Password, c.want.Password) << c.text;
+    EXPECT_EQ(p.Password.view(), c.want.Password.view()) << c.text;
     EXPECT_EQ(p.Remember, c.want.Remember) << c.text;
     EXPECT_EQ(p.Fullscreen, c.want.Fullscreen) << c.text;
     EXPECT_EQ(p.Quality, c.want.Quality) << c.text;

@@ -176,35 +176,23 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
     commands::callParams p;
     p.Server = "gamehost";
     p.Username = "an";
-    p.Password = "secret";
+    p.Password = secret::text("secret");
     p.Remember = true;
     commandReply res = commands::login(l, p);
     EXPECT_FALSE(res.res);
     EXPECT_EQ(error(res), r.message);
-    EXPECT_EQ(p.Password, "") << "the password must not outlive the call";
   }
   http->answer("/web/status", 302, "");
   commands::callParams p;
   p.Server = "gamehost";
   p.Username = "an";
-  p.Password = "secret";
+  p.Password = secret::text("secret");
   commandReply res = commands::login(l, p);
   EXPECT_EQ(error(res), "Địa chỉ gamehost:8080 không phải máy chủ Quellmar (HTTP 302).");
-  EXPECT_EQ(p.Password, "");
 
   EXPECT_EQ(current(), sess);
   EXPECT_EQ(stored(), before);
   EXPECT_FALSE(std::filesystem::exists(settings::configPath()));
-}
-
-TEST_F(GameCommands, SuccessfulLoginClearsThePassword) {
-  commands::callParams p;
-  p.Server = "gamehost";
-  p.Username = "an";
-  p.Password = "secret";
-  commandReply r = commands::login(l, p);
-  ASSERT_FALSE(r.err) << error(r);
-  EXPECT_EQ(p.Password, "");
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ TEST(JsonString, WrittenAsTheJsonLibraryWritesIt) {
 
 TEST(LoginRequestBody, CarriesBothTextsUnchanged) {
   for (const std::string& s : kTexts) {
-    auto body = nlohmann::json::parse(server::loginRequestBody(s, s + "!"));
+    auto body = nlohmann::json::parse(server::loginRequestBody(s, s + "!").view());
     EXPECT_EQ(body, (nlohmann::json{{"username", unicode::toValidUtf8(s)},
                                     {"password", unicode::toValidUtf8(s + "!")}}))
         << testing::PrintToString(s);
   }
   // Each byte that is not UTF-8 becomes U+FFFD on its own.
-  auto body = nlohmann::json::parse(server::loginRequestBody("a\xff", "\xc3(\xe2\x82"));
+  auto body = nlohmann::json::parse(server::loginRequestBody("a\xff", "\xc3(\xe2\x82").view());
   EXPECT_EQ(body["username"], "a\uFFFD");
   EXPECT_EQ(body["password"], "\uFFFD(\uFFFD\uFFFD");
 }

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "bridge.h"
+#include "commands.h"
 #include "fake_browser.h"
 #include "fake_http.h"
 #include "freed_memory.h"
 #include "game_server.h"
 #include "page_channel.h"
+#include "test_env.h"
 
 using namespace server;
 
@@ -30,6 +32,39 @@ TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
   ASSERT_TRUE(g.value);
   ASSERT_EQ(http.requests().size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(http.requests()[0].body)["password"], kPassword);
+}
+
+// Every way out of the login command lets go of the password wiped: an account name left empty,
+// a server that does not answer, a refused login, and a login that succeeds.
+TEST(PasswordWipe, LoginCommandLeavesNoFreedCopyOnAnyWayOut) {
+  tempDir appData;
+  scopedConfigHome env{appData.str()};
+  struct {
+    const char* what;
+    std::string username;
+    int loginStatus;  // 0: no status answer at all
+  } cases[] = {{"no account name", "  ", 200},
+               {"no server", "an", 0},
+               {"refused", "an", 401},
+               {"logged in", "an", 200}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    commands::launcher l;
+    auto http = std::make_shared<fakeHttp>();
+    if (c.loginStatus) {
+      http->answer("/web/status", 200, R"({"online":1,"servers":[{"name":"A","state":"online"}]})");
+      http->answer("/api/login", c.loginStatus, R"({"ok":true,"token":"abc"})");
+    }
+    l.sys.http = http;
+    std::string params =
+        nlohmann::json(
+            {{"server", "10.0.0.5:8080"}, {"username", c.username}, {"password", kPassword}})
+            .dump();
+    freedMemory::watch(kPassword);
+    commands::runCommand(l, "login", params);
+    EXPECT_EQ(freedMemory::stop(), 0);
+    secret::wipe(params);
+  }
 }
 
 // Messages the page guard holds or drops are let go of wiped: a foreign document's while the

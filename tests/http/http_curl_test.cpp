@@ -218,7 +218,7 @@ TEST(HttpTransport, BodiesAreReadUpTo64KiB) {
     o.status.padTo = r.padTo;
     running s(o);
     auto http = http::makeClient();
-    auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
+    auto res = http->exchange({"GET", s.url("/web/status"), {}, ""});
     ASSERT_TRUE(res.value);
     EXPECT_EQ(res.value->status, 200);
     EXPECT_EQ(res.value->body.size(), http::kBodyLimit);
@@ -265,7 +265,7 @@ TEST(HttpTransport, TrickledBodyEndsAtTheDeadline) {
   running s(o);
   auto http = http::makeClient();
   auto t0 = steady_clock::now();
-  auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
+  auto res = http->exchange({"GET", s.url("/web/status"), {}, ""});
   auto took = steady_clock::now() - t0;
   ASSERT_TRUE(res.value);
   EXPECT_EQ(res.value->status, 200);
@@ -298,11 +298,11 @@ TEST(GameServerTool, GameFilesNeedAToken) {
   auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
   ASSERT_TRUE(g.value);
   std::string base = info.value->Base + info.value->AssetsPath + "k/";
-  auto file = http->exchange({"GET", base + g.value->token + "/Game/Client.swf", "", ""});
+  auto file = http->exchange({"GET", base + g.value->token + "/Game/Client.swf", {}, ""});
   EXPECT_EQ(file.value->status, 200);
-  EXPECT_EQ(http->exchange({"GET", base + "nope/Game/Client.swf", "", ""}).value->status, 403);
+  EXPECT_EQ(http->exchange({"GET", base + "nope/Game/Client.swf", {}, ""}).value->status, 403);
   for (const char* page : {"/", "/tai-khoan", "/tai-khoan?tab=doi-mat-khau"})
-    EXPECT_EQ(http->exchange({"GET", s.url(page), "", ""}).value->status, 200) << page;
+    EXPECT_EQ(http->exchange({"GET", s.url(page), {}, ""}).value->status, 200) << page;
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(WinHttpTransport, HeadersSentAndCookiesIgnored) {
   auto g = apiLogin(http.get(), "ĐỨC", "mật khẩu", info);
   ASSERT_TRUE(g.value) << g.err->text();
   EXPECT_EQ(g.value->username, "đức");
-  auto again = http->exchange({"GET", s.url("/web/status"), "", ""});
+  auto again = http->exchange({"GET", s.url("/web/status"), {}, ""});
   ASSERT_TRUE(again.value);
 
   auto reqs = s.requests();
@@ -170,7 +170,8 @@ TEST(WinHttpTransport, RequestBodyIsWipedOnceSent) {
   const std::string secret = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
   scriptedServer s({answer(200, "", "{}")});
   auto http = http::makeClient();
-  const http::request req{"POST", s.url("/api/login"), R"({"password":")" + secret + R"("})",
+  const http::request req{"POST", s.url("/api/login"),
+                          secret::text(R"({"password":")" + secret + R"("})"),
                           "application/json; charset=utf-8"};
   freedMemory::watch(secret);
   auto r = http->exchange(req);
@@ -195,7 +196,7 @@ TEST(WinHttpTransport, BodyIsReadUpTo64KiB) {
   std::string body = R"({"online":9})" + std::string(200000, ' ');
   scriptedServer s({answer(200, "", body)});
   auto http = http::makeClient();
-  auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
+  auto res = http->exchange({"GET", s.url("/web/status"), {}, ""});
   ASSERT_TRUE(res.value);
   EXPECT_EQ(res.value->status, 200);
   EXPECT_EQ(res.value->body, body.substr(0, http::kBodyLimit));
@@ -216,12 +217,12 @@ TEST(WinHttpTransport, NoAnswerIsAnError) {
     closedPort = gone.port();
   }
   auto refused =
-      http->exchange({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", "", ""});
+      http->exchange({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", {}, ""});
   EXPECT_TRUE(refused.err);
 
   scriptedServer slow({answer(200, "", "{}"), 8000});
   auto t0 = steady_clock::now();
-  auto late = http->exchange({"GET", slow.url("/web/status"), "", ""});
+  auto late = http->exchange({"GET", slow.url("/web/status"), {}, ""});
   auto took = steady_clock::now() - t0;
   EXPECT_TRUE(late.err);
   EXPECT_GE(took, milliseconds(1400));
@@ -233,7 +234,7 @@ TEST(WinHttpTransport, TrickledBodyEndsAtTheDeadline) {
   scriptedServer s({answer(200, "", std::string(40, 'x')), 0, 1000});
   auto http = http::makeClient();
   auto t0 = steady_clock::now();
-  auto res = http->exchange({"GET", s.url("/web/status"), "", ""});
+  auto res = http->exchange({"GET", s.url("/web/status"), {}, ""});
   auto took = steady_clock::now() - t0;
   ASSERT_TRUE(res.value);
   EXPECT_EQ(res.value->status, 200);

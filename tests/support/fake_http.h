@@ -20,9 +20,14 @@ class fakeHttp : public http::client {
     answers_.erase(path);
   }
 
+  // A request as the fake saw it, kept in plain strings for the tests to read.
+  struct seen {
+    std::string method, url, body, contentType;
+  };
+
   outcome<http::response> exchange(const http::request& req) override {
     std::lock_guard lock(mu_);
-    requests_.push_back(req);
+    requests_.push_back({req.method, req.url, req.body.str(), req.contentType});
     auto scheme = req.url.find("://");
     auto slash = req.url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     std::string path = slash == std::string::npos ? "/" : req.url.substr(slash);
@@ -31,7 +36,7 @@ class fakeHttp : public http::client {
     return it->second;
   }
 
-  std::vector<http::request> requests() {
+  std::vector<seen> requests() {
     std::lock_guard lock(mu_);
     return requests_;
   }
@@ -39,5 +44,5 @@ class fakeHttp : public http::client {
  private:
   std::mutex mu_;
   std::map<std::string, outcome<http::response>> answers_;
-  std::vector<http::request> requests_;
+  std::vector<seen> requests_;
 };
