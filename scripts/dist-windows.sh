@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows packages from the same files: Quellmar.exe, Microsoft's WebView2Loader.dll
-# with its licence, ruffle.exe (from RUFFLE_EXE=<path> when given), the players' read-me and a
+# Builds the Windows packages from the same files: Quellmar.exe, quellmar-check.exe (the operators'
+# console check of a game server), Microsoft's WebView2Loader.dll with its licence, ruffle.exe (from RUFFLE_EXE=<path> when given), the players' read-me and a
 # sample server.txt that holds only comments.
 #   dist/Quellmar-Windows.zip   to unpack anywhere
 #   dist/Quellmar-Setup.exe     the per-user setup (packaging/windows/setup.nsi, NSIS 3)
-# SIGN_CERT=<certificate> SIGN_KEY=<private key> sign the launcher, the setup and its uninstaller
+# SIGN_CERT=<certificate> SIGN_KEY=<private key> sign the programs, the setup and its uninstaller
 # (scripts/sign-windows.sh); without them nothing is signed. SOURCE_DATE_EPOCH sets the files'
 # dates and the signing time; the same inputs give the same bytes.
 set -euo pipefail
@@ -20,13 +20,14 @@ if [ -n "${SIGN_CERT:-}" ] || [ -n "${SIGN_KEY:-}" ]; then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target Quellmar
+cmake --build --preset windows --target Quellmar quellmar-check
 
 stage=build/dist/Quellmar
 rm -rf "$stage" dist/Quellmar-Windows.zip dist/Quellmar-Setup.exe dist/Quellmar.exe
 mkdir -p "$stage" dist
 built=build/windows/src/windows
 cp "$built/Quellmar.exe" "$built/WebView2Loader.dll" "$built/WebView2Loader-LICENSE.txt" "$stage/"
+cp build/windows/src/check/quellmar-check.exe "$stage/"
 cp assets/package/HUONG-DAN.txt assets/package/server.txt "$stage/"
 if [ -n "${RUFFLE_EXE:-}" ]; then
   [ -f "$RUFFLE_EXE" ] || { echo "make-dist: RUFFLE_EXE=$RUFFLE_EXE is not a file" >&2; exit 1; }
@@ -36,6 +37,7 @@ else
   echo "         Build it again with: make dist RUFFLE_EXE=/path/to/ruffle.exe" >&2
 fi
 [ -z "$signing" ] || "$signing" "$stage/Quellmar.exe"
+[ -z "$signing" ] || "$signing" "$stage/quellmar-check.exe"
 # Fixed dates and order, so the same inputs give the same package.
 find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 (cd build/dist && find Quellmar -type f | LC_ALL=C sort | zip -X -q -D "../../dist/Quellmar-Windows.zip" -@)

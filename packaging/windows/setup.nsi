@@ -81,6 +81,7 @@ Section "$(QlmSectionProgram)" SecProgram
   SetOutPath "$INSTDIR"
   ; The files of the zip, replaced in place by an upgrade. The uninstaller removes these by name.
   File "${STAGE}/${EXE}"
+  File "${STAGE}/quellmar-check.exe"
   File "${STAGE}/WebView2Loader.dll"
   File "${STAGE}/WebView2Loader-LICENSE.txt"
   File "${STAGE}/server.txt"
@@ -136,6 +137,7 @@ Section "un.$(QlmUnSectionProgram)" UnSecProgram
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\quellmar-check.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\WebView2Loader-LICENSE.txt"
   Delete "$INSTDIR\server.txt"

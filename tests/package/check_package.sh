@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# check_package.sh OBJDUMP EXE LOADER LICENSE PLAYER SOURCE WORK
-# 1. EXE, and LOADER (Microsoft's WebView2Loader.dll, shipped beside it with LICENSE), import only
-#    DLLs that every Windows has.
+# check_package.sh OBJDUMP EXE LOADER LICENSE PLAYER SOURCE WORK CHECKER
+# 1. EXE, CHECKER (quellmar-check.exe) and LOADER (Microsoft's WebView2Loader.dll, shipped beside
+#    it with LICENSE), import only DLLs that every Windows has; CHECKER is a console program.
 # 2. scripts/dist-windows.sh, run in a copy of the tree under WORK with the build step stubbed out
 #    and EXE in the build's place, packs what operators ship, with and without RUFFLE_EXE
 #    (PLAYER stands in for the real player).
@@ -14,14 +14,14 @@
 # 5. EXE imports neither winhttp.dll nor shell32.dll at process start: they load on first use
 #    (src/windows/delay_load), as each cost milliseconds before the window.
 set -uo pipefail
-objdump=$1 exe=$2 loader=$3 license=$4 player=$5 src=$6 work=$7
+objdump=$1 exe=$2 loader=$3 license=$4 player=$5 src=$6 work=$7 checker=$8
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # Windows' own DLLs that a static MinGW build of the launcher may import.
 allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll "
 allowed+="shell32.dll shlwapi.dll user32.dll version.dll winhttp.dll ws2_32.dll "
-for binary in "$exe" "$loader"; do
+for binary in "$exe" "$checker" "$loader"; do
   imports=$("$objdump" -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
   [ -n "$imports" ] || fail "no imports read from $binary"
   for dll in $imports; do
@@ -49,6 +49,12 @@ for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
   esac
 done
 echo "$(basename "$loader"): DllCharacteristics $(pe_flags "$loader")"
+subsystem=$("$objdump" -p "$checker" | sed -n 's/^Subsystem[[:space:]]*//p')
+case "$subsystem" in
+  *"(Windows CUI)"*) ;;
+  *) fail "$(basename "$checker") is not a console program: $subsystem" ;;
+esac
+echo "$(basename "$checker"): $(wc -c <"$checker") bytes"
 
 limit=1200000
 size=$(wc -c <"$exe")
@@ -58,7 +64,7 @@ echo "$(basename "$exe"): $size bytes (limit $limit)"
 # A copy of what dist-windows.sh reads, with a cmake that builds nothing.
 rm -rf "$work"
 mkdir -p "$work/tree/scripts" "$work/tree/assets/package" "$work/tree/build/windows/src/windows" \
-  "$work/bin"
+  "$work/tree/build/windows/src/check" "$work/bin"
 cp "$src/scripts/dist-windows.sh" "$src/scripts/sign-windows.sh" "$work/tree/scripts/"
 cp "$src/assets/package/HUONG-DAN.txt" "$src/assets/package/server.txt" "$work/tree/assets/package/"
 # The setup is built too (check_setup.sh looks at it): its script, and the icon and product.h
@@ -68,6 +74,7 @@ mkdir -p "$work/tree/build/windows/src/windows/res" "$work/tree/build/windows/ge
 cp "$(dirname "$exe")/res/quellmar.ico" "$work/tree/build/windows/src/windows/res/"
 cp "$(dirname "$exe")/../../generated/include/product.h" "$work/tree/build/windows/generated/include/"
 cp "$exe" "$work/tree/build/windows/src/windows/Quellmar.exe"
+cp "$checker" "$work/tree/build/windows/src/check/quellmar-check.exe"
 cp "$loader" "$work/tree/build/windows/src/windows/WebView2Loader.dll"
 cp "$license" "$work/tree/build/windows/src/windows/WebView2Loader-LICENSE.txt"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
@@ -83,12 +90,13 @@ same() { unzip -p "$zip" "$1" | cmp -s - "$2" || fail "$1 in the package differs
 
 if dist ""; then
   got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/server.txt " ] ||
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/quellmar-check.exe Quellmar/server.txt " ] ||
     fail "package without the player holds: $got"
   same Quellmar/WebView2Loader.dll "$loader"
   same Quellmar/WebView2Loader-LICENSE.txt "$license"
   grep -q "RUFFLE_EXE" "$work/stderr" || fail "no warning that ruffle.exe is missing"
   same Quellmar/Quellmar.exe "$exe"
+  same Quellmar/quellmar-check.exe "$checker"
   same Quellmar/HUONG-DAN.txt "$src/assets/package/HUONG-DAN.txt"
   # The sample server file must not point the launcher anywhere: comments and blank lines only.
   if unzip -p "$zip" Quellmar/server.txt | tr -d '\r' | grep -qv '^[[:space:]]*\(#.*\)\?$'; then
@@ -100,7 +108,7 @@ fi
 
 if dist "$player"; then
   got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/ruffle.exe Quellmar/server.txt " ] ||
+  [ "$got" = "Quellmar/HUONG-DAN.txt Quellmar/Quellmar.exe Quellmar/WebView2Loader-LICENSE.txt Quellmar/WebView2Loader.dll Quellmar/quellmar-check.exe Quellmar/ruffle.exe Quellmar/server.txt " ] ||
     fail "package with the player holds: $got"
   same Quellmar/ruffle.exe "$player"
   ! grep -q "WARNING" "$work/stderr" || fail "warned about ruffle.exe that was given"

@@ -121,7 +121,7 @@ uninstall() {
     sleep 0.2
   done
 }
-files="HUONG-DAN.txt Quellmar.exe Uninstall.exe WebView2Loader-LICENSE.txt WebView2Loader.dll ruffle.exe server.txt"
+files="HUONG-DAN.txt Quellmar.exe Uninstall.exe WebView2Loader-LICENSE.txt WebView2Loader.dll ruffle.exe server.txt quellmar-check.exe"
 same() { cmp -s "$1/$2" "$work/tree/build/dist/Quellmar/$2" || fail "$2 in $1 differs from the package's"; }
 
 # 3. Silent install of the older build into the default folder.
@@ -220,6 +220,7 @@ uninstall "$dir" /REMOVESETTINGS
 dir="$profile/Signed/$product"
 win "$(winepath -w "$work/signed-setup.exe")" /S "/D=$(winepath -w "$dir")" || fail "the signed setup failed"
 verify "$dir/$product.exe" "the installed launcher"
+verify "$dir/quellmar-check.exe" "the installed checker"
 verify "$dir/Uninstall.exe" "the uninstaller"
 uninstall "$dir"
 
