@@ -119,11 +119,18 @@ struct devServer::impl {
                              });
   }
 
-  std::string statusBody() {
+  // What misbehave() changes while requests are answered; each request reads it once.
+  std::mutex behaviourMu;
+  std::pair<misbehaviour, std::string> behaviour(const misbehaviour& route) {
+    std::lock_guard lock(behaviourMu);
+    return {route, o.state};
+  }
+
+  std::string statusBody(const std::string& state) {
     nlohmann::json doc = {
         {"online", o.online},         {"name", o.name},
         {"gamePort", o.gamePort},     {"policyPort", o.policyPort},
-        {"assetsPath", o.assetsPath}, {"servers", {{{"name", o.name}, {"state", o.state}}}}};
+        {"assetsPath", o.assetsPath}, {"servers", {{{"name", o.name}, {"state", state}}}}};
     return doc.dump();
   }
 
@@ -136,8 +143,9 @@ struct devServer::impl {
 
   void login(const httplib::Request& req, httplib::Response& res) {
     recordBody(req);
-    auto reply = [&](int status, nlohmann::json j) { answer(req, res, o.login, status, j.dump()); };
-    if (o.state == "maintenance") return reply(409, {{"ok", false}, {"error", "Đang bảo trì"}});
+    auto [m, state] = behaviour(o.login);
+    auto reply = [&](int status, nlohmann::json j) { answer(req, res, m, status, j.dump()); };
+    if (state == "maintenance") return reply(409, {{"ok", false}, {"error", "Đang bảo trì"}});
     nlohmann::json in = nlohmann::json::parse(req.body, nullptr, false);
     if (!in.is_object() || !in.contains("username") || !in["username"].is_string() ||
         !in.contains("password") || !in["password"].is_string())
@@ -220,7 +228,8 @@ int devServer::start() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   p.srv.Get("/web/status", [&p](const httplib::Request& req, httplib::Response& res) {
-    p.answer(req, res, p.o.status, 200, p.statusBody());
+    auto [m, state] = p.behaviour(p.o.status);
+    p.answer(req, res, m, 200, p.statusBody(state));
   });
   p.srv.Post("/api/login",
              [&p](const httplib::Request& req, httplib::Response& res) { p.login(req, res); });
@@ -254,6 +263,14 @@ void devServer::stop() {
   p_->stopping = true;
   p_->srv.stop();
   p_->thread.join();
+}
+
+void devServer::misbehave(const misbehaviour& status, const misbehaviour& login,
+                          const std::string& state) {
+  std::lock_guard lock(p_->behaviourMu);
+  p_->o.status = status;
+  p_->o.login = login;
+  p_->o.state = state;
 }
 
 int devServer::port() const {

@@ -56,6 +56,8 @@ class devServer {
   // With gameSockets, the game and policy ports are bound first.
   int start();
   void stop();
+  // From the next request on, the routes misbehave so and the status reports this state.
+  void misbehave(const misbehaviour& status, const misbehaviour& login, const std::string& state);
   int port() const;
   std::vector<seenRequest> requests() const;
 

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "chaos.h"
 #include "dev_server.h"
 
 namespace {
@@ -23,7 +26,8 @@ void usage() {
                "  misbehaviour of a route, ROUTE being status or login:\n"
                "  [--ROUTE-code N] [--ROUTE-body TEXT] [--ROUTE-body-file FILE]\n"
                "  [--ROUTE-delay-ms N] [--ROUTE-trickle-ms N] [--ROUTE-pad BYTES]\n"
-               "  [--ROUTE-redirect URL] [--ROUTE-reset]\n";
+               "  [--ROUTE-redirect URL] [--ROUTE-reset]\n"
+               "  chaos: [--chaos SEED] [--chaos-period-ms N]\n";
 }
 
 bool readWhole(const std::string& path, std::string& out) {
@@ -67,6 +71,8 @@ bool misbehaviourFlag(std::string_view flag, misbehaviour& m, const char* value,
 
 int main(int argc, char** argv) {
   devServerOptions o;
+  std::optional<std::uint64_t> chaosSeed;
+  int chaosPeriodMs = 8000;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -99,6 +105,11 @@ int main(int argc, char** argv) {
       o.gameSockets = true;
       used = false;
       ok = true;
+    } else if (a == "--chaos" && v) {
+      chaosSeed = std::strtoull(v, nullptr, 0);
+    } else if (a == "--chaos-period-ms" && v) {
+      chaosPeriodMs = std::atoi(v);
+      ok = chaosPeriodMs > 0;
     } else if (a.starts_with("--status-"))
       ok = misbehaviourFlag(a.substr(9), o.status, v, used);
     else if (a.starts_with("--login-"))
@@ -125,7 +136,18 @@ int main(int argc, char** argv) {
   // The first line of output, for scripts and tests that ask for port 0.
   std::printf("listening on 127.0.0.1:%d\n", port);
   std::fflush(stdout);
+  // Each period's behaviour on a line of its own: "chaos <period> <name>".
+  std::unique_ptr<chaosDriver> chaos;
+  if (chaosSeed)
+    chaos = std::make_unique<chaosDriver>(
+        *chaosSeed, std::chrono::milliseconds(chaosPeriodMs),
+        [&server](std::uint64_t n, const chaosTurn& t) {
+          server.misbehave(t.status, t.login, t.state);
+          std::printf("chaos %llu %s\n", static_cast<unsigned long long>(n), t.name.c_str());
+          std::fflush(stdout);
+        });
   while (!stopSignal) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  chaos.reset();
   server.stop();
   return 0;
 }
