@@ -1,5 +1,6 @@
-// The operating-system services the core relies on, implemented once per platform (src/posix for
-// native builds and tests, src/windows for the launcher). Paths and strings are UTF-8.
+// The operating-system services the core relies on, implemented once per platform: src/windows for
+// Quellmar.exe and its tests, src/posix for every native build (the Linux launcher, the tools and
+// the tests). Paths and strings are UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace platform {
 // The path rules of this platform.
 paths::style pathStyle();
 
-// The platform's name as the page is told it: "windows" in the launcher.
+// The platform's name as the page is told it: "windows" or "linux".
 const char* osName();
 
 // The value of an environment variable; empty when it is unset.

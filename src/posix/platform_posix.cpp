@@ -1,4 +1,4 @@
-// Native implementations of the platform services, for development and the core's tests.
+// The platform services of every native build: the Linux launcher, the tools and the tests.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -26,16 +26,4 @@ decltype(&::AdjustWindowRectExForDpi) AdjustWindowRectExForDpi() {
   return fn;
 }
 
-decltype(&::SetCurrentProcessExplicitAppUserModelID) SetCurrentProcessExplicitAppUserModelID() {
-  static auto fn = systemExport<decltype(&::SetCurrentProcessExplicitAppUserModelID)>(
-      L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID");
-  return fn;
-}
-
-decltype(&::SHGetPropertyStoreForWindow) SHGetPropertyStoreForWindow() {
-  static auto fn = systemExport<decltype(&::SHGetPropertyStoreForWindow)>(
-      L"shell32.dll", "SHGetPropertyStoreForWindow");
-  return fn;
-}
-
 }  // namespace dyn

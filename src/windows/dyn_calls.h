@@ -1,12 +1,11 @@
-// Every Win32 function that older systems may lack, looked up by name at run time from the
-// system folder. A null pointer means the system does not have it. The types come from the SDK's
-// own declarations.
+// The Win32 functions that the first Windows 10 (1507) lacks: the per-monitor DPI functions of
+// user32 that came with version 1607. Looked up by name at run time from the system folder; a null
+// pointer means the system does not have them, and the caller does without. Everything else the
+// launcher calls is in every Windows 10 and is imported (WinHTTP and the shell delay-loaded, see
+// delay_load.cpp). The types come from the SDK's own declarations.
 #pragma once
 
 #include <windows.h>
-// after windows.h, which they need
-#include <shellapi.h>
-#include <shobjidl.h>
 
 #include <type_traits>
 
@@ -26,8 +25,5 @@ Fn exportOf(HMODULE m, const char* name) {
 decltype(&::GetDpiForSystem) GetDpiForSystem();
 decltype(&::GetDpiForWindow) GetDpiForWindow();
 decltype(&::AdjustWindowRectExForDpi) AdjustWindowRectExForDpi();
-// shell32.dll
-decltype(&::SetCurrentProcessExplicitAppUserModelID) SetCurrentProcessExplicitAppUserModelID();
-decltype(&::SHGetPropertyStoreForWindow) SHGetPropertyStoreForWindow();
 
 }  // namespace dyn

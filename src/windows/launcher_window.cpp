@@ -1,9 +1,10 @@
 #include "launcher_window.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shobjidl.h>
 
 #include "browser_open.h"
-#include "dyn_calls.h"
 #include "platform.h"
 #include "product.h"
 #include "settings.h"
@@ -40,10 +41,7 @@ std::unique_ptr<page::browser> newView(const std::function<void()>& prepare) {
   // runtime the call fails at once, before any identity or window.
   std::string dataDir =
       layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
-  auto setIdentity = [] {
-    if (auto setId = dyn::SetCurrentProcessExplicitAppUserModelID())
-      setId(QLM_WIDE(QLM_TASKBAR_ID));
-  };
+  auto setIdentity = [] { SetCurrentProcessExplicitAppUserModelID(QLM_WIDE(QLM_TASKBAR_ID)); };
   auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), layout::kClientUnits, kAppIcon,
                                   widen(dataDir), setIdentity, prepare});
   if (w) return w;

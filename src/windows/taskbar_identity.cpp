@@ -3,11 +3,11 @@
 #include <objbase.h>
 #include <propidl.h>
 #include <propsys.h>
+#include <shellapi.h>
 
 #include <string>
 
 #include "com_ptr.h"
-#include "dyn_calls.h"
 #include "product.h"
 #include "strconv.h"
 
@@ -54,10 +54,10 @@ void writeAppID(IPropertyStore* store, const std::string& exePath) {
 }
 
 void setWindowAppID(HWND w, const std::string& exePath) {
-  auto getStore = dyn::SHGetPropertyStoreForWindow();
-  if (!getStore) return;
   comPtr<IPropertyStore> store;
-  if (getStore(w, propertyStoreIID, reinterpret_cast<void**>(store.put())) != S_OK || !store)
+  if (SHGetPropertyStoreForWindow(w, propertyStoreIID, reinterpret_cast<void**>(store.put())) !=
+          S_OK ||
+      !store)
     return;
   writeAppID(store.get(), exePath);
 }

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <propidl.h>
 #include <propsys.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "brand_game.h"
-#include "dyn_calls.h"
 #include "game_windows.h"
 #include "start_process.h"
 #include "strconv.h"
@@ -326,10 +326,9 @@ TEST(TaskbarIdentity, ReadBackFromTheWindowsPropertyStore) {
   const std::string path = "C:\\Games\\Q Q\\Quellmar.exe";
   setWindowAppID(game, path);
 
-  auto getStore = dyn::SHGetPropertyStoreForWindow();
-  if (!getStore) GTEST_SKIP() << "this system has no property store for windows";
   IPropertyStore* store = nullptr;
-  HRESULT hr = getStore(game, IID_IPropertyStore, reinterpret_cast<void**>(&store));
+  HRESULT hr =
+      SHGetPropertyStoreForWindow(game, IID_IPropertyStore, reinterpret_cast<void**>(&store));
   if (FAILED(hr) || !store) GTEST_SKIP() << "this system gives no property store for windows";
   for (const appIdProperty& p : appIdProperties(path)) {
     PROPVARIANT v{};

@@ -7,11 +7,11 @@
 namespace {
 
 TEST(DynCalls, EveryListedFunctionIsFoundOnThisSystem) {
-  // Windows 10 and the Wine the tests run under have all of them; null here means a wrong name or
-  // module in the list.
+  // Windows 10 from version 1607 and the Wine the tests run under have all of them; null here
+  // means a wrong name or module in the list.
   EXPECT_NE(dyn::GetDpiForSystem(), nullptr);
-  EXPECT_NE(dyn::SetCurrentProcessExplicitAppUserModelID(), nullptr);
-  EXPECT_NE(dyn::SHGetPropertyStoreForWindow(), nullptr);
+  EXPECT_NE(dyn::GetDpiForWindow(), nullptr);
+  EXPECT_NE(dyn::AdjustWindowRectExForDpi(), nullptr);
 }
 
 TEST(DynCalls, ExportOfGivesTheCallableExportOrNull) {
