@@ -30,9 +30,9 @@ test-format:
 format: deps
 	scripts/format.sh
 
-# The page tests run once the page exists.
+# The page in headless Chromium.
 test-page:
-	@if [ -f tests/page/package.json ]; then scripts/test-page.sh; fi
+	scripts/test-page.sh
 
 # The game server API document: linted, and the development game server's answers checked against it.
 test-api:
