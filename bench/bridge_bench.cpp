@@ -35,7 +35,7 @@ class countingBrowser : public page::browser {
   outcome<std::string> openChannel(const std::string&) override {
     return outcome<std::string>::ok("var wv=null;");
   }
-  std::optional<error> addStartScript(const std::string&) override { return std::nullopt; }
+  outcome<void> addStartScript(const std::string&) override { return {}; }
   bool loadHtml(const std::string&) override { return true; }
   void evaluate(const std::string&) override {
     std::lock_guard<std::mutex> lock(mu);

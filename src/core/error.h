@@ -27,13 +27,30 @@ inline error userError(std::string msg) {
   return error::user(std::move(msg));
 }
 
-// A value, or the error that prevented it.
+// A value, or the error that prevented it; built from either without ceremony. Dropping one
+// unread is a compile error (the build turns unused results into errors).
 template <typename T>
-struct outcome {
+struct [[nodiscard]] outcome {
   std::optional<T> value;
   std::optional<error> err;
 
-  static outcome ok(T v) { return {std::move(v), std::nullopt}; }
-  static outcome fail(error e) { return {std::nullopt, std::move(e)}; }
+  outcome(T v) : value(std::move(v)) {}
+  outcome(error e) : err(std::move(e)) {}
+
+  static outcome ok(T v) { return outcome(std::move(v)); }
+  static outcome fail(error e) { return outcome(std::move(e)); }
+  explicit operator bool() const { return !err; }
+};
+
+// Nothing but success, or the error that prevented it.
+template <>
+struct [[nodiscard]] outcome<void> {
+  std::optional<error> err;
+
+  outcome() = default;
+  outcome(error e) : err(std::move(e)) {}
+
+  static outcome ok() { return {}; }
+  static outcome fail(error e) { return outcome(std::move(e)); }
   explicit operator bool() const { return !err; }
 };

@@ -1,6 +1,5 @@
 #include "launch_close_timer.h"
 
-#include <stdexcept>
 #include <thread>
 
 #include "page_host.h"
@@ -8,12 +7,13 @@
 
 namespace launch {
 
-void startCloseTimer(page::host& h, std::chrono::milliseconds delay) {
+outcome<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay) {
   bool started = platform::startTask([&h, delay] {
     std::this_thread::sleep_for(delay);
     h.dispatch([&h] { h.quit(); });
   });
-  if (!started) throw std::runtime_error("cannot start the close timer");
+  if (!started) return error::other("cannot start the close timer");
+  return {};
 }
 
 }  // namespace launch

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "error.h"
+
 namespace page {
 class host;  // page_host.h
 }
@@ -10,7 +12,7 @@ class host;  // page_host.h
 namespace launch {
 
 // After the delay, on a thread of its own, has the window thread end the page's loop. Never
-// cancelled.
-void startCloseTimer(page::host& h, std::chrono::milliseconds delay);
+// cancelled. Fails when no thread could be started: the launcher then stays open.
+outcome<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay);
 
 }  // namespace launch

@@ -1,7 +1,6 @@
 #include "launch_watch.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "launch_args.h"
 #include "launch_graphics.h"
@@ -57,8 +56,8 @@ sight lookAt(startedPlayer& p, logFollower* log) {
 // After the watch's deadline: looks at the player now and then until it shows a window or ends,
 // and ends it once its log says the movie could not be loaded, as it would otherwise stay unseen
 // until the player logs out.
-void follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
-            std::chrono::milliseconds every, std::shared_ptr<watchClock> clock) {
+outcome<void> follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
+                     std::chrono::milliseconds every, std::shared_ptr<watchClock> clock) {
   bool started = platform::startTask([p, log, every, clock] {
     for (;;) {
       {
@@ -69,7 +68,8 @@ void follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
       if (lookAt(*p, log.get()) != sight::nothing) return;
     }
   });
-  if (!started) throw std::runtime_error("cannot start the thread that follows the player");
+  if (!started) return error::other("cannot start the thread that follows the player");
+  return {};
 }
 
 }  // namespace
@@ -108,7 +108,11 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
     p->code = code;
     p->cv.notify_all();
   });
-  if (!waiting) throw std::runtime_error("cannot start the thread that waits for the player");
+  if (!waiting) {
+    // Unwatched, it could stay unseen for good.
+    p->process->terminate();
+    return {attempt::failed, error::other("cannot start the thread that waits for the player")};
+  }
 
   // A player that could not draw is started again with another backend: the next one must not
   // meet it still running, nor its crash box still on screen.
@@ -136,7 +140,10 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
     auto now = clock.now();
     if (now >= deadline) {
       lock.unlock();
-      follow(p, log, timing.follow, timing.clock);
+      if (auto following = follow(p, log, timing.follow, timing.clock); !following) {
+        p->process->terminate();
+        return {attempt::failed, following.err};
+      }
       return {attempt::notSeen, {}};
     }
     if (now < nextTick) continue;  // woken early

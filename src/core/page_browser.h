@@ -52,7 +52,7 @@ class browser {
   virtual outcome<std::string> openChannel(const std::string& name) = 0;
   // Runs `script` at the start of every document loaded afterwards, before the document's own
   // scripts. In place when the call returns.
-  virtual std::optional<error> addStartScript(const std::string& script) = 0;
+  virtual outcome<void> addStartScript(const std::string& script) = 0;
   // Starts loading the document; false when the navigation could not be started.
   virtual bool loadHtml(const std::string& html) = 0;
   // Runs a script in the current document.

@@ -27,12 +27,13 @@ host::~host() {
   browser_.attach(nullptr);
 }
 
-std::optional<error> host::bind() {
+outcome<void> host::bind() {
   auto channel = browser_.openChannel(kBinding);
-  if (!channel) return channel.err;
-  if (auto err = browser_.addStartScript(bindingScript(kBinding, *channel.value))) return err;
+  if (!channel) return *channel.err;
+  if (auto added = browser_.addStartScript(bindingScript(kBinding, *channel.value)); !added)
+    return added;
   bound_ = true;
-  return std::nullopt;
+  return {};
 }
 
 bool host::show(const std::string& html) {

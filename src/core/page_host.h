@@ -32,7 +32,7 @@ class host final : private browserEvents {
 
   // Makes the binding a global function of every document loaded afterwards, present before the
   // document's own scripts run.
-  std::optional<error> bind();
+  outcome<void> bind();
   // Loads the document, which alone may then call the host; replies to the calls of an earlier
   // document are dropped from now on. False when the browser could not start loading it.
   bool show(const std::string& html);

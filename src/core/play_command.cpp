@@ -26,8 +26,8 @@ commandReply play(launcher& l, callParams& p) {
   if (launched.err) return {std::nullopt, *launched.err};
 
   bool shown = *launched.value;
-  bool closing = shown && stored.CloseOnPlay;
-  if (closing && l.sys.page) launch::startCloseTimer(*l.sys.page, kCloseDelay);
+  bool closing = shown && stored.CloseOnPlay && l.sys.page &&
+                 launch::startCloseTimer(*l.sys.page, kCloseDelay);
   return {result{{"ok", true}, {"shown", shown}, {"closing", closing}}, std::nullopt};
 }
 

@@ -40,7 +40,7 @@ int runLauncher(launcherParts parts) {
       });
   l->sys.page = h;
   // Without its binding the page would show and nothing in it would work: better said than blank.
-  if (h->bind() || !h->show(html)) h->fail();
+  if (!h->bind() || !h->show(html)) h->fail();
   return h->run() ? 0 : 1;
 }
 

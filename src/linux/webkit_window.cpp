@@ -274,13 +274,13 @@ outcome<std::string> webkitWindow::openChannel(const std::string& name) {
       jsonfields::jsonQuote(name) + "];");
 }
 
-std::optional<error> webkitWindow::addStartScript(const std::string& script) {
+outcome<void> webkitWindow::addStartScript(const std::string& script) {
   std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> s(
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
       webkit_user_script_unref);
   webkit_user_content_manager_add_script(content_.get(), s.get());
-  return std::nullopt;
+  return {};
 }
 
 void webkitWindow::close() {

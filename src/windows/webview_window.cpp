@@ -463,7 +463,7 @@ outcome<std::string> webviewWindow::openChannel(const std::string&) {
   return outcome<std::string>::ok("var wv=window.chrome&&window.chrome.webview;");
 }
 
-std::optional<error> webviewWindow::addStartScript(const std::string& script) {
+outcome<void> webviewWindow::addStartScript(const std::string& script) {
   struct adding {
     bool finished = false;
     HRESULT hr = E_FAIL;
@@ -485,7 +485,7 @@ std::optional<error> webviewWindow::addStartScript(const std::string& script) {
   if (SUCCEEDED(hr)) hr = state->hr;
   if (FAILED(hr)) return error::other("adding a start script failed: " + std::to_string(hr));
   startScripts_.push_back(std::move(wide));
-  return std::nullopt;
+  return {};
 }
 
 void webviewWindow::close() {

@@ -15,7 +15,7 @@ using clock_ = std::chrono::steady_clock;
 TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
   fakePage w;  // quit throws off its window thread
   auto start = clock_::now();
-  launch::startCloseTimer(w.host, 300ms);
+  ASSERT_TRUE(launch::startCloseTimer(w.host, 300ms));
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(w.browser.quitted());
   while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);

@@ -42,7 +42,7 @@ struct running {
 TEST(PageHost, AnEndedPageProcessIsLoadedAgainThreeTimesThenTheLauncherGivesUp) {
   fakeBrowser b;
   page::host h(b, noReply);
-  ASSERT_FALSE(h.bind());
+  ASSERT_TRUE(h.bind());
   ASSERT_TRUE(h.show("<p>page</p>"));
   running loop(h);
   ASSERT_TRUE(waitFor([&] { return b.navigations().size() == 1; }));
@@ -70,7 +70,7 @@ TEST(PageHost, APageThatCannotBeShownEndsTheLauncherWithItsMessage) {
     SCOPED_TRACE(how);
     fakeBrowser b;
     page::host h(b, noReply);
-    ASSERT_FALSE(h.bind());
+    ASSERT_TRUE(h.bind());
     std::string what = how;
     if (what == "load refused") {
       b.refuseLoads();
@@ -97,7 +97,7 @@ TEST(PageHost, ARefusedStartScriptIsTheBindingsError) {
   fakeBrowser b;
   page::host h(b, noReply);
   b.refuseStartScripts();
-  EXPECT_TRUE(h.bind());
+  EXPECT_FALSE(h.bind());
 }
 
 // The page numbers its calls from 1 in every document: a reply still on its way when the page is
@@ -112,7 +112,7 @@ TEST(PageHost, AReplyReachesOnlyTheDocumentThatMadeTheCall) {
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return commandReply{result{{"login", int64_t{which}}}, std::nullopt};
   });
-  ASSERT_FALSE(h.bind());
+  ASSERT_TRUE(h.bind());
   b.script({{pageStep::post, R"(["qlmCall",1,"login","{}"])"}});
   ASSERT_TRUE(h.show("<p>page</p>"));
   ASSERT_TRUE(waitFor([&] { return logins == 1; }));
@@ -146,7 +146,7 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
     got.push_back(m);
     return commandReply{};
   });
-  ASSERT_FALSE(h.bind());
+  ASSERT_TRUE(h.bind());
   page::browserEvents& e = *b.events;
   const std::string call = R"(["qlmCall",1,"a","{}"])";
   std::atomic<bool> done{false};

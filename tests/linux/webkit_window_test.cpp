@@ -177,7 +177,7 @@ class WebkitWindow : public testing::Test {
       if (m == "init") return commandReply{result{{"version", "9.9.9"}}, std::nullopt};
       return commandReply{result{}, std::nullopt};
     });
-    ASSERT_FALSE(h->bind());
+    ASSERT_TRUE(h->bind());
   }
   void TearDown() override {
     h.reset();

@@ -50,7 +50,7 @@ class BrowserContract : public testing::Test {
       if (m == "quit") host->dispatch([this] { host->quit(); });
       return commandReply{result{{"echo", m}}, std::nullopt};
     });
-    ASSERT_FALSE(host->bind());
+    ASSERT_TRUE(host->bind());
   }
 
   // Runs the host until a command or the test quits it; false when the watchdog had to.

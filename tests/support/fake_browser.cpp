@@ -42,11 +42,11 @@ outcome<std::string> fakeBrowser::openChannel(const std::string&) {
   return outcome<std::string>::ok("var wv=window.fake;");
 }
 
-std::optional<error> fakeBrowser::addStartScript(const std::string& script) {
+outcome<void> fakeBrowser::addStartScript(const std::string& script) {
   std::lock_guard lock(mu_);
   if (refuseStartScripts_) return error::other("start script refused");
   startScripts_.push_back(script);
-  return std::nullopt;
+  return {};
 }
 
 bool fakeBrowser::loadHtml(const std::string&) {

@@ -28,7 +28,7 @@ class fakeBrowser : public page::browser {
 
   void attach(page::browserEvents* events) override;
   outcome<std::string> openChannel(const std::string& name) override;
-  std::optional<error> addStartScript(const std::string& script) override;
+  outcome<void> addStartScript(const std::string& script) override;
   bool loadHtml(const std::string& html) override;
   void evaluate(const std::string& script) override;
   void wake() override;

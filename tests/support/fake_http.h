@@ -13,7 +13,7 @@ class fakeHttp : public http::client {
   // The answer for a path ("/web/status"); a path without one gets a transport failure.
   void answer(const std::string& path, int status, std::string body) {
     std::lock_guard lock(mu_);
-    answers_[path] = outcome<http::response>::ok({status, std::move(body)});
+    answers_.insert_or_assign(path, outcome<http::response>::ok({status, std::move(body)}));
   }
   void fail(const std::string& path) {
     std::lock_guard lock(mu_);

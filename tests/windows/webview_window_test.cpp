@@ -204,7 +204,7 @@ struct hostedWindow {
   }
   // Binds, shows a page and runs the loop; false when the watchdog had to end it.
   bool run() {
-    if (host->bind() || !host->show("<p>hosted</p>")) return false;
+    if (!host->bind() || !host->show("<p>hosted</p>")) return false;
     std::atomic<bool> done{false}, timedOut{false};
     std::thread watchdog([&] {
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
