@@ -46,7 +46,9 @@ centred centerWindow(windowSystem& ws, windowId w) {
 }
 
 void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) {
-  for (windowId w : ws.windowsToBrand()) {
+  const std::vector<windowId> windows = ws.windowsToBrand();
+  if (!windows.empty()) st.windowSeen = true;
+  for (windowId w : windows) {
     // Tried once per window, whatever the outcome: a failure would fail again.
     if (st.identified.insert(w).second) ws.setIdentity(w);
 
@@ -71,11 +73,28 @@ void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) 
   }
 }
 
+void followLog(windowSystem& ws, brandingState& st) {
+  if (st.ended || st.windowSeen || st.logDone) return;
+  if (!st.logFailedAt) {
+    std::optional<std::string> more = ws.logGrowth();
+    if (!more) {
+      st.logDone = true;
+      return;
+    }
+    if (!st.log.feed(*more)) return;
+    st.logFailedAt = ws.now();
+  }
+  if (ws.now() - *st.logFailedAt < logFailureGrace) return;
+  st.ended = true;
+  ws.endGame();
+}
+
 void runBranding(windowSystem& ws, const brandIcons& icons) {
   brandingState st;
   st.start = ws.now();
   do {
     brandingPass(ws, st, icons);
+    followLog(ws, st);
   } while (ws.gameRunning(passWait));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "launch_player_log.h"
 #include "product.h"
 
 namespace branding {
@@ -56,11 +57,20 @@ class windowSystem {
   // Waits up to `wait` for the game to end; true while it is still running.
   virtual bool gameRunning(std::chrono::milliseconds wait) = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
+  // What the player's log has gained since the last call, at most a bounded piece; none when
+  // there is nothing (more) to follow: no log was handed over, or it has been emptied for another
+  // player since.
+  virtual std::optional<std::string> logGrowth() { return std::nullopt; }
+  // Ends the game at once, with the dialogs it shows (its crash box).
+  virtual void endGame() {}
 };
 
 inline constexpr const char* brandTitle = QLM_PRODUCT_NAME;
 inline constexpr std::chrono::seconds centringPeriod{20};
 inline constexpr std::chrono::milliseconds passWait{400};
+// How long a failure in the player's log is left to a launcher that still runs, which ends the
+// player itself within a second or so and tells the user why.
+inline constexpr std::chrono::seconds logFailureGrace{5};
 
 struct centred {
   rect r;  // as read before any move; all zero when it could not be read
@@ -82,9 +92,21 @@ struct brandingState {
   std::chrono::steady_clock::time_point start;
   std::set<windowId> identified;
   std::map<windowId, pixelSize> centredSize;
+  // Whether a window of the game has been found; the player's log is followed until then.
+  bool windowSeen = false;
+  bool logDone = false;
+  launch::playerLogScan log;
+  std::optional<std::chrono::steady_clock::time_point> logFailedAt;
+  bool ended = false;  // the game has been ended for its log
 };
 
 void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons);
+
+// The player's log, read on while no window of the game has been seen: once it says that the
+// movie could not be loaded or that the renderer could not be created, and the player still runs
+// logFailureGrace later, the game is ended. A player in that state never shows its game, and the
+// launcher that would end it may be gone: closed by the player, or closed on play.
+void followLog(windowSystem& ws, brandingState& st);
 
 // Passes until the game ends: one at once, then one after each wait that the game survives.
 void runBranding(windowSystem& ws, const brandIcons& icons);

@@ -1,4 +1,5 @@
-// Helper mode: "--game-window <pid>" brands the game's windows until the game ends.
+// Helper mode: "--game-window <pid>" brands the game's windows until the game ends; a file as its
+// standard input is the player's log, which it follows as the launcher does.
 #pragma once
 
 #include <string>

@@ -110,13 +110,13 @@ outcome<std::string> playerProgram() {
   return playerProgramBeside(platform::executablePath());
 }
 
-// Starts "<program> --game-window <pid>", handing it the player's pidfd (when there is one), and
-// reaps it when it ends; failures are ignored.
-void startHelperProgram(const std::string& program, pid_t player, int pidfd) {
+// Starts "<program> --game-window <pid>", handing it the player's pidfd and log (when there are
+// ones), and reaps it when it ends; failures are ignored.
+void startHelperProgram(const std::string& program, pid_t player, int pidfd, int logFd) {
   // The helper finds the player by id, perhaps only after the launcher has reaped it; the pidfd
   // it inherits keeps it on that very process.
-  auto spawned =
-      spawnDetached(program, {"--game-window", std::to_string(player)}, std::string(), -1, pidfd);
+  auto spawned = spawnDetached(program, {"--game-window", std::to_string(player)}, std::string(),
+                               -1, pidfd, logFd);
   if (spawned.err) return;
   pid_t pid = *spawned.value;
   // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
@@ -162,13 +162,16 @@ std::vector<std::string> childEnvironment(char** env) {
 }
 
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd, int heldFd) {
+                             const std::string& dir, int outFd, int heldFd, int inFd) {
   using spawned = outcome<pid_t>;
   for (const std::string& a : args)
     if (a.find('\0') != std::string::npos)
       return spawned::fail(error::other("an argument holds a NUL character"));
   spawnSetup s;
-  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (inFd >= 0)
+    posix_spawn_file_actions_adddup2(&s.actions, inFd, 0);
+  else
+    posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) {
     posix_spawn_file_actions_adddup2(&s.actions, outFd, 1);
   } else {
@@ -216,13 +219,18 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   if (logFd && fstat(logFd.get(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(logFd.get(), 0600);
   auto started = spawnDetached(exe, args, paths::parent(paths::style::posix, exe), logFd.get());
   const bool logged = static_cast<bool>(logFd);
+  // The helper reads the very file the player writes, through a description of its own.
+  uniqueFd logReader;
+  if (logged)
+    logReader.reset(
+        open(("/proc/self/fd/" + std::to_string(logFd.get())).c_str(), O_RDONLY | O_CLOEXEC));
   // The player writes through its own copy.
   logFd.reset();
   if (started.err) return playerStart::fail(*started.err);
   pid_t pid = *started.value;
   // The player is our child and unreaped, so its id cannot pass to another process before this.
   auto player = std::make_shared<linuxPlayer>(pid, uniqueFd(pidfd_open(pid, 0)), logged);
-  if (!helper.empty()) startHelperProgram(helper, pid, player->pidfd());
+  if (!helper.empty()) startHelperProgram(helper, pid, player->pidfd(), logReader.get());
   return playerStart::ok(std::move(player));
 }
 

@@ -24,16 +24,18 @@ outcome<std::string> playerProgramBeside(const std::string& launcherPath);
 // log holds no colour codes.
 std::vector<std::string> childEnvironment(char** env);
 
-// Starts `exe` with `args` in a new session, in `dir` when not empty: stdin from /dev/null,
-// stdout and stderr to `outFd` (to /dev/null when it is -1), `heldFd` as descriptor kHeldPidfd
-// when it is not -1, and no other descriptor. The process id, or the system's reason.
+// Starts `exe` with `args` in a new session, in `dir` when not empty: stdin from `inFd` (from
+// /dev/null when it is -1), stdout and stderr to `outFd` (to /dev/null when it is -1), `heldFd`
+// as descriptor kHeldPidfd when it is not -1, and no other descriptor. The process id, or the
+// system's reason.
 outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd, int heldFd = -1);
+                             const std::string& dir, int outFd, int heldFd = -1, int inFd = -1);
 
 // Starts the player in its own folder, its output in the log (truncated and readable by the user
 // only; discarded when the log cannot be opened). Then, unless `helper` is empty, starts the
-// branding helper "<helper> --game-window <pid>", handing it the player's pidfd, and reaps it
-// when it ends; the helper's failures are ignored.
+// branding helper "<helper> --game-window <pid>", handing it the player's pidfd and, when the
+// player writes it, the log open for reading as its standard input, and reaps it when it ends;
+// the helper's failures are ignored.
 outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
                                                             const std::vector<std::string>& args,
                                                             const std::string& log,

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,7 +278,41 @@ std::chrono::steady_clock::time_point x11Windows::now() {
   return std::chrono::steady_clock::now();
 }
 
-void brandGame(pid_t pid) {
+std::optional<std::string> x11Windows::logGrowth() {
+  // A pass reads at most this much; what the helper looks for comes early in a log.
+  constexpr std::uint64_t kPiece = 64u << 10;
+  if (logFd_ < 0) return std::nullopt;
+  struct stat st {};
+  // Shorter than what was read: another start of the player has emptied it, and what it holds
+  // from now on is that player's.
+  if (fstat(logFd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < logOffset_) {
+    logFd_ = -1;
+    return std::nullopt;
+  }
+  std::string data(std::min(static_cast<std::uint64_t>(st.st_size) - logOffset_, kPiece), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n =
+        pread(logFd_, data.data() + got, data.size() - got, static_cast<off_t>(logOffset_ + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got);
+  logOffset_ += got;
+  return data;
+}
+
+void x11Windows::endGame() {
+  // The player leads a process group of its own, and its dialogs (the crash box among them) are
+  // processes of that group. Until the pidfd reports its end, its id is still its own, and so is
+  // the group's.
+  pollfd p{pidfd_, POLLIN, 0};
+  if (poll(&p, 1, 0) == 0) kill(-pid_, SIGKILL);
+  pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0);
+}
+
+void brandGame(pid_t pid, int logFd) {
   uniqueFd pidfd = gamePidfd(pid);
   if (!pidfd) return;
   x11Connection x;
@@ -285,7 +322,7 @@ void brandGame(pid_t pid) {
   std::vector<unsigned long> icon = netWmIcon();
   branding::brandIcons icons;
   if (!icon.empty()) icons = {x11Windows::kOurIcons, x11Windows::kOurIcons};
-  x11Windows ws(x, pid, pidfd.get(), std::move(icon));
+  x11Windows ws(x, pid, pidfd.get(), std::move(icon), logFd);
   branding::runBranding(ws, icons);
 }
 

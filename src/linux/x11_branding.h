@@ -12,8 +12,9 @@
 namespace lnx {
 
 // Returns when process `pid` has ended, or at once when it cannot be watched or no X display is
-// reachable.
-void brandGame(pid_t pid);
+// reachable. `logFd`, when not -1, is the player's log open for reading: followed until a game
+// window shows, the game is ended when it reports a failure (branding::followLog).
+void brandGame(pid_t pid, int logFd = -1);
 
 // The window-system calls of branding for the game process behind `pidfd`. Icons are compared
 // as the whole _NET_WM_ICON value: `kOurIcons` stands for ours, any other value reads as 0.
@@ -21,8 +22,9 @@ class x11Windows : public branding::windowSystem {
  public:
   static constexpr branding::iconId kOurIcons = 1;
 
-  x11Windows(const x11Connection& x, pid_t pid, int pidfd, std::vector<unsigned long> icon)
-      : x_(x), pid_(pid), pidfd_(pidfd), icon_(std::move(icon)) {}
+  x11Windows(const x11Connection& x, pid_t pid, int pidfd, std::vector<unsigned long> icon,
+             int logFd = -1)
+      : x_(x), pid_(pid), pidfd_(pidfd), icon_(std::move(icon)), logFd_(logFd) {}
 
   std::vector<branding::windowId> windowsToBrand() override;
   void setIdentity(branding::windowId w) override;
@@ -40,6 +42,9 @@ class x11Windows : public branding::windowSystem {
   // do not wake it.
   bool gameRunning(std::chrono::milliseconds wait) override;
   std::chrono::steady_clock::time_point now() override;
+  std::optional<std::string> logGrowth() override;
+  // Kills the player and, while its id is still its own, its process group: its dialogs.
+  void endGame() override;
 
  private:
   bool hasState(Window w, const char* state);
@@ -60,6 +65,8 @@ class x11Windows : public branding::windowSystem {
   std::map<branding::windowId, bool> iconIsOurs_;
   // Our writes of _NET_WM_ICON not yet reported back, by window.
   std::map<Window, int> ownIconWrites_;
+  int logFd_;  // -1 once the log is not followed
+  std::uint64_t logOffset_ = 0;
 };
 
 }  // namespace lnx

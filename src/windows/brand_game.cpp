@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+
 #include "game_windows.h"
 #include "platform.h"
 #include "product.h"
@@ -112,12 +114,50 @@ std::chrono::steady_clock::time_point win32Windows::now() {
   return std::chrono::steady_clock::now();
 }
 
-void brandGame(DWORD pid) {
-  kernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+std::optional<std::string> win32Windows::logGrowth() {
+  // A pass reads at most this much; what the helper looks for comes early in a log.
+  constexpr std::uint64_t kPiece = 64u << 10;
+  if (!log_) return std::nullopt;
+  LARGE_INTEGER size{};
+  // Shorter than what was read: another start of the player has emptied it, and what it holds
+  // from now on is that player's.
+  if (!GetFileSizeEx(log_, &size) || static_cast<std::uint64_t>(size.QuadPart) < logOffset_) {
+    log_ = nullptr;
+    return std::nullopt;
+  }
+  std::string data(static_cast<std::size_t>(
+                       std::min(static_cast<std::uint64_t>(size.QuadPart) - logOffset_, kPiece)),
+                   '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    // The handle is the helper's own file object: the position it moves is no one else's.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(logOffset_ + got);
+    at.OffsetHigh = static_cast<DWORD>((logOffset_ + got) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(log_, data.data() + got, DWORD(data.size() - got), &n, &at) || n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  logOffset_ += got;
+  return data;
+}
+
+void win32Windows::endGame() {
+  TerminateProcess(process_, 1);
+}
+
+void brandGame(DWORD pid, HANDLE log) {
+  // Opened for ending only when there is a log that can call for it.
+  kernelHandle process(OpenProcess(SYNCHRONIZE | (log ? PROCESS_TERMINATE : 0), FALSE, pid));
+  if (!process && log) {
+    log = nullptr;
+    process.reset(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  }
   if (!process) return;
   // Already done at start-up on this thread; repeated here because the property store needs it.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  win32Windows ws(process.get(), pid, platform::executablePath());
+  win32Windows ws(process.get(), pid, platform::executablePath(), log);
   // Loaded once for the whole run; the same handles are compared with what each window holds.
   branding::brandIcons icons{iconOf(loadIcon(SM_CXICON)), iconOf(loadIcon(SM_CXSMICON))};
   branding::runBranding(ws, icons);

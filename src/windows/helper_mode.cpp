@@ -26,8 +26,12 @@ bool runHelper() {
   mode::modeChoice choice = mode::chooseMode(argumentList());
   if (!choice.helper) return false;
   // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
+  // The launcher hands the helper the player's log as its standard input; anything but a file
+  // there is no log.
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE log = in && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_DISK ? in : nullptr;
   if (choice.pid > 0 && choice.pid <= MAXDWORD) {
-    brandGame(static_cast<DWORD>(choice.pid));
+    brandGame(static_cast<DWORD>(choice.pid), log);
   }
   return true;
 }

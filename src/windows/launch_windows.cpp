@@ -116,7 +116,7 @@ outcome<std::string> playerProgramIn(const std::string& dir) {
                 "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
 }
 
-void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid) {
+void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid, HANDLE log) {
   std::optional<std::wstring> cmd = commandLine(program, {"--game-window", std::to_string(pid)});
   if (!cmd) return;
   // The helper finds the player by id, perhaps only after the player has ended and the launcher
@@ -127,12 +127,23 @@ void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid) 
                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
     return;
   kernelHandle held(copy);  // the helper has its own once started
-  handleListAttribute attrs({held.get()});
+  HANDLE logCopy = nullptr;
+  if (log && !DuplicateHandle(GetCurrentProcess(), log, GetCurrentProcess(), &logCopy, 0, TRUE,
+                              DUPLICATE_SAME_ACCESS))
+    logCopy = nullptr;
+  kernelHandle heldLog(logCopy);
+  std::vector<HANDLE> inherited{held.get()};
+  if (heldLog) inherited.push_back(heldLog.get());
+  handleListAttribute attrs(inherited);
   // Without the list every inheritable handle of the launcher would pass to the helper.
   if (!attrs.get()) return;
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.lpAttributeList = attrs.get();
+  if (heldLog) {
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = heldLog.get();
+  }
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, TRUE,
                       CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
@@ -247,7 +258,14 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   kernelHandle thread(pi.hThread);
   auto player = std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
                                                 static_cast<bool>(logFile));
-  if (helper) helper(player->handle(), pi.dwProcessId);
+  // The helper reads the log through a file object of its own: one shared with the player's
+  // output would move the position the player writes at.
+  kernelHandle logReader;
+  if (logFile)
+    logReader.reset(CreateFileW(widen(log).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (helper) helper(player->handle(), pi.dwProcessId, logReader.get());
   // The thread, log and NUL handles close here; the player writes through its
   // own copies.
   return playerStart::ok(std::move(player));
@@ -269,9 +287,9 @@ launch::launchOps windowsLaunchOps() {
   // The branding helper is this executable in helper mode.
   ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
                        const std::string& log) {
-    return startPlayer(exe, args, log, [](HANDLE process, DWORD pid) {
+    return startPlayer(exe, args, log, [](HANDLE process, DWORD pid, HANDLE playerLog) {
       std::wstring self = widen(platform::executablePath());
-      if (!self.empty()) startHelperProgram(self, process, pid);
+      if (!self.empty()) startHelperProgram(self, process, pid, playerLog);
     });
   };
   return ops;

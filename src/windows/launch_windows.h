@@ -30,12 +30,15 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
 
 // Starts "<program> --game-window <pid>" for the player held by `process`, and
 // lets go of it; failures are ignored. The helper holds the player's process,
-// and so its id, for as long as it runs.
-void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid);
+// and so its id, for as long as it runs. `log`, when not null, is the player's
+// log open for reading, handed to the helper as its standard input.
+void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid,
+                        HANDLE log = nullptr);
 
 // What starts the branding helper for a player just started, while the launcher
-// still holds it.
-using helperStart = std::function<void(HANDLE process, DWORD pid)>;
+// still holds it; `log` is the player's log open for reading, null when the
+// player does not write it.
+using helperStart = std::function<void(HANDLE process, DWORD pid, HANDLE log)>;
 
 // Starts the player in its own folder with the launcher's environment and
 // NO_COLOR=1, stdin from NUL and stdout and stderr into the log (truncated; into

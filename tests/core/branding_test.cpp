@@ -74,6 +74,16 @@ class fakeSystem : public windowSystem {
     return runningPasses-- > 0;
   }
   std::chrono::steady_clock::time_point now() override { return clock; }
+  // The log's growth, one piece a call: "" when nothing new, none once it is no longer followed.
+  std::vector<std::optional<std::string>> logPieces;
+  size_t logReads = 0;
+  int endings = 0;
+  std::optional<std::string> logGrowth() override {
+    if (logReads < logPieces.size()) return logPieces[logReads++];
+    ++logReads;
+    return logPieces.empty() || logPieces.back() ? std::optional<std::string>("") : std::nullopt;
+  }
+  void endGame() override { ++endings; }
 
  private:
   void note(const char* what, windowId w, const std::string& more = "") {
@@ -317,6 +327,68 @@ TEST(Branding, RunPassesUntilTheGameEnds) {
   branding::runBranding(ended, {});
   EXPECT_EQ(ended.waits.size(), 1u);
   EXPECT_EQ(ended.count("move 1 560,220"), 1);
+}
+
+// The follow of a player that has shown nothing, in place of a launcher that may be gone.
+TEST(Branding, PlayerWhoseLogReportsAFailureIsEndedAfterTheLaunchersGrace) {
+  const std::string notFound =
+      "2026-01-01T00:00:00.000000Z ERROR ruffle_desktop::player: Async error: HTTP Status is not "
+      "OK: Got 404 Not Found status: 404 redirected: false length: 0\n";
+  const std::string noRenderer =
+      "thread 'main' panicked at desktop/src/app.rs:502:14:\nGUI controller should be created: "
+      "No compatible graphics backends of any kind were available\n";
+  struct row {
+    const char* name;
+    std::vector<std::optional<std::string>> pieces;
+    bool window = false;  // a game window is there from the first pass
+    int endedAfterPass;   // the pass after which the game is ended; 0: never
+  };
+  const std::string half = notFound.substr(0, 40);
+  const row rows[] = {
+      // One pass every 400 ms: the failure read in pass 1, 5 s later is pass 14.
+      {"movie not found", {"starting\n", notFound}, false, 14},
+      {"line written in two pieces", {half, notFound.substr(40)}, false, 14},
+      {"renderer could not be created", {noRenderer}, false, 13},
+      {"nothing said", {"starting\n", "loading\n"}, false, 0},
+      {"line not yet ended", {half}, false, 0},
+      {"a window was seen first", {notFound}, true, 0},
+      {"the log emptied for another player", {"a\n", std::nullopt, notFound}, false, 0},
+      {"no log handed over", {std::nullopt}, false, 0},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    fakeSystem ws;
+    if (c.window) ws.add(1, at(0, 0, 800, 600)).title = branding::brandTitle;
+    ws.logPieces = c.pieces;
+    branding::brandingState st;
+    st.start = ws.now();
+    int endedAfter = 0;
+    for (int pass = 0; pass < 40; ++pass) {
+      branding::brandingPass(ws, st, {});
+      branding::followLog(ws, st);
+      if (ws.endings && !endedAfter) endedAfter = pass;
+      ws.clock += branding::passWait;
+    }
+    EXPECT_EQ(endedAfter, c.endedAfterPass);
+    EXPECT_LE(ws.endings, 1);
+    // Once it stops following, the log is not read again.
+    if (c.window) EXPECT_EQ(ws.logReads, 0u);
+  }
+}
+
+// A game that shows its window after a failure line is no longer the launcher's to end.
+TEST(Branding, WindowShownWithinTheGraceKeepsThePlayer) {
+  fakeSystem ws;
+  ws.logPieces = {"Async error: Got 404\n"};
+  branding::brandingState st;
+  st.start = ws.now();
+  for (int pass = 0; pass < 40; ++pass) {
+    if (pass == 5) ws.add(1, at(0, 0, 800, 600));
+    branding::brandingPass(ws, st, {});
+    branding::followLog(ws, st);
+    ws.clock += branding::passWait;
+  }
+  EXPECT_EQ(ws.endings, 0);
 }
 
 }  // namespace

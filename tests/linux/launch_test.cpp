@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "launch_linux.h"
@@ -315,9 +316,14 @@ TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
 namespace {
 
 // Alive and not a zombie: a process whose parent is gone waits as a zombie until some reaper
-// takes it, and a test machine's first process may never do so.
+// takes it, and a test machine's first process may never do so; one its parent reaped is gone.
 bool alive(pid_t pid) {
-  std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  try {
+    stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::exception&) {
+    return false;
+  }
   auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
@@ -343,4 +349,45 @@ TEST(LinuxLaunch, APlayerThatCannotDrawIsStartedAgainAndItsDialogGoesWithIt) {
   pid_t dialog = std::stoi(readAll(p.record.string() + ".dialog"));
   EXPECT_TRUE(waitFor([&] { return !alive(dialog); }, 5s));
   EXPECT_EQ(readAll(memory), "vulkan\n");
+}
+
+// The launcher follows a player that has not shown its game only while it runs; once it is gone
+// (closed by the player, or on play) the helper ends a player whose log reports a failure, after
+// the time a running launcher takes to do so itself.
+TEST(LinuxLaunch, HelperEndsAPlayerWhoseLogReportsAFailureWhenNoLauncherFollowsIt) {
+  struct row {
+    const char* name;
+    const char* script;
+    bool ended;
+  };
+  const row rows[] = {
+      {"movie not found", "unloaded", true},
+      {"renderer not created, its dialog open", "panic", true},
+      {"failure logged after the game showed", "window 640 480;sleep 500;unloaded", false},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    playerFolder p;
+    scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
+    fs::path log = p.dir.path() / "ruffle.log";
+    auto begun = std::chrono::steady_clock::now();
+    // Started as the launcher starts it, and then followed by nobody but its helper.
+    auto started = startPlayer(p.exe.string(), {}, log.string(), QLM_EXE_PATH);
+    ASSERT_FALSE(started.err) << started.err->text();
+    auto player = *started.value;
+    auto exit = std::async(std::launch::async, [player] { return player->waitExit(); });
+    if (!c.ended) {
+      EXPECT_EQ(exit.wait_for(7s), std::future_status::timeout) << readAll(log);
+      kill(static_cast<pid_t>(player->pid()), SIGKILL);
+      exit.wait();
+      continue;
+    }
+    ASSERT_EQ(exit.wait_for(20s), std::future_status::ready) << "still running: " << readAll(log);
+    EXPECT_EQ(exit.get(), std::optional<uint32_t>(128 + SIGKILL));
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, 4500ms) << "no time left to a launcher";
+    if (std::string(c.script) == "panic") {
+      pid_t dialog = std::stoi(readAll(p.record.string() + ".dialog"));
+      EXPECT_TRUE(waitFor([&] { return !alive(dialog); }, 5s)) << "the crash dialog stayed";
+    }
+  }
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -203,9 +204,9 @@ class PlayerLaunch : public ::testing::Test {
     ops.logPath = [this] { return logPath(); };
     ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
                              const std::string& log) {
-      return startPlayer(exe, args, log, [this](HANDLE process, DWORD pid) {
+      return startPlayer(exe, args, log, [this](HANDLE process, DWORD pid, HANDLE playerLog) {
         playerPids.push_back(pid);
-        if (onStart) onStart(process, pid);
+        if (onStart) onStart(process, pid, playerLog);
       });
     };
   }
@@ -331,7 +332,7 @@ TEST_F(PlayerLaunch, EarlyExitCarriesTheCodeAndTheLastLogLines) {
 // box's dismissal with what the player wrote.
 TEST_F(PlayerLaunch, CrashBoxIsNotTheGameAndTheAbortAfterItIsReported) {
   std::atomic<DWORD> pid{0};
-  onStart = [&](HANDLE, DWORD started) { pid = started; };
+  onStart = [&](HANDLE, DWORD started, HANDLE) { pid = started; };
   std::atomic<bool> dismissed{false};
   std::thread user([&] {
     HWND box = nullptr;
@@ -500,7 +501,7 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
   const std::wstring standin = winePath(QLM_STANDIN_PLAYER_PATH);
   const fs::path helperArgs = dir.path() / "helper.json";
   bool playerWasRunning = false;
-  onStart = [&](HANDLE process, DWORD pid) {
+  onStart = [&](HANDLE process, DWORD pid, HANDLE) {
     kernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
     playerWasRunning = p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
     // The stand-in takes the helper's place and records what it was given.
@@ -519,6 +520,44 @@ TEST_F(PlayerLaunch, HelperStartedForThePlayerBeforeTheWatch) {
             (std::vector<std::string>{"--game-window", std::to_string(playerPids[0])}));
 }
 
+// The launcher follows a player that has not shown its game only while it runs; once it is gone
+// (closed by the player, or on play) the helper ends a player whose log reports a failure, after
+// the time a running launcher takes to do so itself.
+TEST_F(PlayerLaunch, HelperEndsAPlayerWhoseLogReportsAFailureWhenNoLauncherFollowsIt) {
+  struct row {
+    const char* name;
+    const char* script;
+    bool ended;
+  } rows[] = {
+      {"movie not found", "ruffle;open;unloaded", true},
+      {"failure logged after the game showed", "ruffle;open;loaded;sleep 300;unloaded", false},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    scopedEnv script("QLM_STANDIN_SCRIPT", c.script);
+    auto begun = clock_::now();
+    // Started as the launcher starts it, and then followed by nobody but its helper.
+    auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath(),
+                               [](HANDLE process, DWORD pid, HANDLE log) {
+                                 startHelperProgram(winePath(QLM_EXE_PATH), process, pid, log);
+                               });
+    ASSERT_FALSE(started.err) << started.err->text();
+    std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
+    playerPids.push_back(player->pid());
+    auto exit = std::async(std::launch::async, [player] { return player->waitExit(); });
+    if (!c.ended) {
+      EXPECT_EQ(exit.wait_for(7s), std::future_status::timeout) << readAll(logPath());
+      player->terminate();
+      exit.wait();
+      continue;
+    }
+    ASSERT_EQ(exit.wait_for(20s), std::future_status::ready)
+        << "still running: " << readAll(logPath());
+    EXPECT_EQ(exit.get(), std::optional<uint32_t>(1));
+    EXPECT_GE(clock_::now() - begun, 4500ms) << "no time left to a launcher";
+  }
+}
+
 // The helper opens the player by id, maybe only after the player has ended and the launcher has
 // let go of it: until then the id must not pass to another program.
 TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
@@ -528,7 +567,7 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   ASSERT_TRUE(event);
   const fs::path helperArgs = dir.path() / "helper.json";
   auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath(),
-                             [&](HANDLE process, DWORD pid) {
+                             [&](HANDLE process, DWORD pid, HANDLE) {
                                // The stand-in in the helper's place, running for a while.
                                scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
                                scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
@@ -569,7 +608,7 @@ TEST_F(PlayerLaunch, NoOtherInheritableHandleReachesThePlayer) {
   kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   bool leaked = false;
-  onStart = [&](HANDLE, DWORD pid) { leaked = inheritedBy(event.get(), pid); };
+  onStart = [&](HANDLE, DWORD pid, HANDLE) { leaked = inheritedBy(event.get(), pid); };
   auto res = run("out written; sleep 3000", {200ms, 1000ms});
   ASSERT_FALSE(res.err);
   EXPECT_FALSE(leaked);
