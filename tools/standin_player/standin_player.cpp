@@ -42,6 +42,13 @@
 //                             "default" without it) is one of these, it cannot create its renderer:
 //                             the panic of a machine without that backend (as `panic` with its
 //                             default text, crash box and abort); otherwise nothing
+//   chaos SEED FILE           plays one of the real player's fates, chosen from SEED and the number
+//                             of starts FILE already lists, and appends "<n> <pid> <fate>" to it:
+//                             shown then exits after a while (shows-exits), shown and stays
+//                             (stays), the movie never loads (unloaded), clap rejects an argument
+//                             (rejected: its report, exit 2), a panic of its own with its crash box
+//                             (panic), a show after up to 40 s (slow-show), the renderer cannot be
+//                             made with the backend it was told (nodraw), a crash (crash)
 // When the script ends the player keeps running until its game window is closed. Every window of
 // the player keeps the icons it was last sent (WM_SETICON) in the properties "QlmStandinIconBig"
 // and "QlmStandinIconSmall".
@@ -49,10 +56,12 @@
 // after windows.h, which it needs
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -408,6 +417,100 @@ void websiteQuestion() {
               L"Open website?", MB_ICONINFORMATION | MB_OKCANCEL);
 }
 
+// splitmix64: a well-spread number for each (seed, start).
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// The fates of `chaos`, with their weights and scripts.
+std::pair<std::wstring, std::wstring> chaosFate(uint64_t seed, uint64_t n) {
+  uint64_t r = mix(seed * 0x100000001b3ULL + n);
+  auto next = [&r](long lo, long hi) {
+    r = mix(r);
+    return std::to_wstring(lo + long(r % uint64_t(hi - lo + 1)));
+  };
+  struct fate {
+    const wchar_t* name;
+    int weight;
+  };
+  const fate fates[] = {{L"shows-exits", 24}, {L"stays", 14}, {L"unloaded", 16},
+                        {L"rejected", 8},     {L"panic", 8},  {L"slow-show", 16},
+                        {L"nodraw", 8},       {L"crash", 6}};
+  int total = 0;
+  for (const fate& f : fates) total += f.weight;
+  r = mix(r);
+  int pick = int(r % uint64_t(total));
+  std::wstring name;
+  for (const fate& f : fates) {
+    if (pick < f.weight) {
+      name = f.name;
+      break;
+    }
+    pick -= f.weight;
+  }
+  // Ruffle's window is shown once its movie has loaded, a few hundred milliseconds in.
+  const std::wstring load = L"ruffle;open;sleep " + next(100, 1500) + L";loaded";
+  std::wstring script;
+  if (name == L"shows-exits")
+    script = load + L";sleep " + next(3000, 60000) + L";exit 0";
+  else if (name == L"stays")
+    script = load;
+  else if (name == L"unloaded")
+    // The movie's download may fail at once or after a long wait, past the launcher's deadline.
+    script = L"ruffle;open;sleep " + next(100, 45000) + L";unloaded";
+  else if (name == L"rejected")
+    script =
+        L"err error: unexpected argument '--load-behavior' found;err ;err Usage: ruffle.exe "
+        L"[OPTIONS] [FILE];err ;err For more information, try '--help'.;exit 2";
+  else if (name == L"panic")
+    script =
+        L"ruffle;sleep " + next(100, 2000) + L";panic called `Option::unwrap()` on a `None` value";
+  else if (name == L"slow-show")
+    script = L"ruffle;open;sleep " + next(3000, 40000) + L";loaded";
+  else if (name == L"nodraw")
+    script = L"nodraw default,dx12;" + load;
+  else
+    script = L"ruffle;sleep " + next(100, 5000) + L";crash";
+  return {name, script};
+}
+
+void runScript(const std::wstring& s);
+
+// `chaos SEED FILE`: the start's number is the count of lines in FILE, which is locked meanwhile.
+void chaos(const std::vector<std::wstring>& a) {
+  uint64_t seed = a.size() > 1 ? std::wcstoull(a[1].c_str(), nullptr, 0) : 0;
+  uint64_t n = GetCurrentProcessId();
+  bool counted = false;
+  HANDLE f = a.size() > 2 ? CreateFileW(a[2].c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : INVALID_HANDLE_VALUE;
+  OVERLAPPED whole{};
+  if (f != INVALID_HANDLE_VALUE &&
+      LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    std::string bytes;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+    n = uint64_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    counted = true;
+  }
+  auto [name, script] = chaosFate(seed, n);
+  if (counted) {
+    std::string line =
+        std::to_string(n) + " " + std::to_string(GetCurrentProcessId()) + " " + utf8(name) + "\n";
+    SetFilePointer(f, 0, nullptr, FILE_END);
+    DWORD done = 0;
+    WriteFile(f, line.data(), DWORD(line.size()), &done, nullptr);
+    UnlockFileEx(f, 0, MAXDWORD, MAXDWORD, &whole);
+  }
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  runScript(script);
+}
+
 void step(const std::wstring& line) {
   size_t sp = line.find(L' ');
   std::wstring cmd = line.substr(0, sp);
@@ -467,6 +570,8 @@ void step(const std::wstring& line) {
   } else if (cmd == L"nodraw") {
     std::wstring list = L"," + rest + L",";
     if (list.find(L"," + graphicsBackend() + L",") != std::wstring::npos) panicLikeRuffle(L"");
+  } else if (cmd == L"chaos") {
+    chaos(a);
   }
   pump();
 }

@@ -40,12 +40,23 @@
 //                             "default" without it) is one of these, it cannot create its renderer:
 //                             `panic` with the text of a machine without that backend; otherwise
 //                             nothing
+//   chaos SEED FILE           plays one of the real player's fates, chosen from SEED and the number
+//                             of starts FILE already lists, and appends "<n> <pid> <fate>" to it:
+//                             shown then exits after a while (shows-exits), shown and stays
+//                             (stays), the movie never loads (unloaded), clap rejects an argument
+//                             (rejected: its report, exit 2), a panic of its own (panic), a show
+//                             after up to 40 s (slow-show), the renderer cannot be made with the
+//                             backend it was told (nodraw), a crash (crash)
+// The crash dialog maps a window of its own, titled "Ruffle", when a display is there, and ends
+// when that window is closed (or after 90 s, as no test answers it).
 // When the script ends the player keeps running until its game window is closed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +72,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -304,9 +317,12 @@ std::string graphicsBackend() {
   if (dpy) XFlush(dpy);
   pid_t dialog = fork();
   if (dialog == 0) {
-    // The dialog waits for an answer that a test never gives; its own life limit, as the
-    // player's thread does not come along.
+    // A program of its own, as zenity is; it waits for an answer that a test never gives, so it
+    // has a life limit of its own.
     alarm(90);
+    char self[] = "/proc/self/exe", mode[] = "--crash-dialog";
+    char* argv[] = {self, mode, nullptr};
+    execv(self, argv);
     for (;;) pause();
   }
   if (const char* file = std::getenv("QLM_STANDIN_ARGS"); file && *file && dialog > 0) {
@@ -318,6 +334,119 @@ std::string graphicsBackend() {
     }
   std::signal(SIGABRT, SIG_DFL);
   std::abort();
+}
+
+// The crash dialog's process: a window titled "Ruffle" with zenity's class, until it is closed.
+[[noreturn]] void crashDialog() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d)
+    for (;;) pause();
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 420, 160, 0, 0,
+                                 WhitePixel(d, DefaultScreen(d)));
+  std::string name = "zenity", cls = "Zenity";
+  XClassHint hint{name.data(), cls.data()};
+  XSetClassHint(d, w, &hint);
+  unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  std::string title = "Ruffle";
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                  int(title.size()));
+  Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(d, w, &close, 1);
+  XSelectInput(d, w, StructureNotifyMask);
+  XMapWindow(d, w);
+  XFlush(d);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if ((e.type == ClientMessage && Atom(e.xclient.data.l[0]) == close) || e.type == DestroyNotify)
+      std::exit(0);
+  }
+}
+
+// splitmix64: a well-spread number for each (seed, start).
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// The fates of `chaos`, with their weights and scripts; `r` gives further numbers.
+std::pair<std::string, std::string> chaosFate(uint64_t seed, uint64_t n) {
+  uint64_t r = mix(seed * 0x100000001b3ULL + n);
+  auto next = [&r](long lo, long hi) {
+    r = mix(r);
+    return std::to_string(lo + long(r % uint64_t(hi - lo + 1)));
+  };
+  struct fate {
+    const char* name;
+    int weight;
+  };
+  const fate fates[] = {{"shows-exits", 24}, {"stays", 14},     {"unloaded", 16}, {"rejected", 8},
+                        {"panic", 8},        {"slow-show", 16}, {"nodraw", 8},    {"crash", 6}};
+  int total = 0;
+  for (const fate& f : fates) total += f.weight;
+  r = mix(r);
+  int pick = int(r % uint64_t(total));
+  std::string name;
+  for (const fate& f : fates) {
+    if (pick < f.weight) {
+      name = f.name;
+      break;
+    }
+    pick -= f.weight;
+  }
+  // The movie's window comes after it has loaded, a few hundred milliseconds in.
+  const std::string load = "hidden 1400 800;sleep " + next(100, 1500) + ";show";
+  std::string script;
+  if (name == "shows-exits")
+    script = load + ";sleep " + next(3000, 60000) + ";exit 0";
+  else if (name == "stays")
+    script = load;
+  else if (name == "unloaded")
+    // The movie's download may fail at once or after a long wait, past the launcher's deadline.
+    script = "sleep " + next(100, 45000) + ";unloaded";
+  else if (name == "rejected")
+    script =
+        "err error: unexpected argument '--load-behavior' found;err ;err Usage: ruffle "
+        "[OPTIONS] [FILE];err ;err For more information, try '--help'.;exit 2";
+  else if (name == "panic")
+    script = "sleep " + next(100, 2000) + ";panic called `Option::unwrap()` on a `None` value";
+  else if (name == "slow-show")
+    script = "hidden 1400 800;sleep " + next(3000, 40000) + ";show";
+  else if (name == "nodraw")
+    script = "nodraw default,vulkan;" + load;
+  else
+    script = "sleep " + next(100, 5000) + ";crash";
+  return {name, script};
+}
+
+void runScript(const std::string& s);
+
+// `chaos SEED FILE`: the start's number is the count of lines in FILE, which is locked meanwhile.
+void chaos(const std::vector<std::string>& a) {
+  uint64_t seed = a.size() > 1 ? std::strtoull(a[1].c_str(), nullptr, 0) : 0;
+  uint64_t n = 0;
+  std::string name, script;
+  if (a.size() > 2) {
+    int fd = open(a[2].c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX);
+      std::ifstream in(a[2]);
+      for (std::string line; std::getline(in, line);) ++n;
+      std::tie(name, script) = chaosFate(seed, n);
+      std::string line = std::to_string(n) + " " + std::to_string(getpid()) + " " + name + "\n";
+      if (write(fd, line.data(), line.size()) < 0) {
+      }
+      flock(fd, LOCK_UN);
+      close(fd);
+    }
+  }
+  if (script.empty()) std::tie(name, script) = chaosFate(seed, uint64_t(getpid()));
+  runScript(script);
 }
 
 void wmState(long action, const char* a, const char* b) {
@@ -404,6 +533,8 @@ void step(const std::string& line) {
   } else if (cmd == "nodraw") {
     if (("," + rest + ",").find("," + graphicsBackend() + ",") != std::string::npos)
       panicLikeRuffle("");
+  } else if (cmd == "chaos") {
+    chaos(a);
   }
   if (dpy) XFlush(dpy);
   pump();
@@ -434,6 +565,7 @@ void runScript(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--crash-dialog") crashDialog();
   recordStart(argc, argv);
   const char* limit = std::getenv("QLM_STANDIN_MAX_MS");
   long life = limit && *limit ? std::strtol(limit, nullptr, 0) : 90000;

@@ -36,6 +36,8 @@
 //   close                   the close button of the window
 //   await <text>            hold the events after it until the host has evaluated a script
 //                           starting with <text> (e.g. "await window.__qlm(3," for call 3)
+//   sleep <ms>              hold the events after it for <ms> milliseconds; the host's thread is
+//                           free meanwhile
 //   key <key>               the page's user presses a key or makes a gesture (ctrl+p, ctrl+f, f3,
 //                           f5, ctrl+r, ctrl+plus, ctrl+minus, ctrl+wheel, pinch, swipe, or any
 //                           other, which goes to the page): the browser acts on it as the settings
@@ -297,6 +299,13 @@ void playFrom(const std::vector<std::wstring>& events, size_t from,
               const std::function<void(const std::wstring&)>& play) {
   for (size_t i = from; i < events.size(); ++i) {
     const std::wstring& e = events[i];
+    if (e.rfind(L"sleep ", 0) == 0) {
+      std::chrono::milliseconds ms(std::wcstoul(e.c_str() + 6, nullptr, 10));
+      std::function<void()> rest = [&events, i, play] { playFrom(events, i + 1, play); };
+      // Counted from when everything queued before it has been played.
+      runLater([ms, rest] { runAt(std::chrono::steady_clock::now() + ms, rest); });
+      return;
+    }
     if (e.rfind(L"await ", 0) == 0) {
       std::wstring prefix = e.substr(6);
       std::function<void()> rest = [&events, i, play] { playFrom(events, i + 1, play); };
