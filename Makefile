@@ -7,7 +7,7 @@ SHELL := /bin/bash
 PRESETS := native native-asan native-tsan windows linux
 
 .PHONY: deps test dist bench fuzz format clean $(addprefix test-,$(PRESETS)) test-page test-fuzz \
-	test-format test-api run
+	test-format test-api run soak
 
 deps:
 	@scripts/install-deps.sh
@@ -62,6 +62,14 @@ bench: deps
 	build/bench/bench/bridge_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 	bench/window_start/run.sh build/windows
 	bench/linux/run.sh
+
+# Both launchers for MINUTES each (30 by default) under chaos: the Linux launcher as packed and once
+# more built with AddressSanitizer and UBSan (SANITIZER_MINUTES, as long by default), the Windows
+# launcher under Wine; reports in build/soak/ (scripts/soak/run.sh). SEED=N repeats a run's choices,
+# ONLY=linux|linux-asan|windows runs one. A short pass of each runs with make test.
+soak: deps
+	scripts/soak/run.sh --minutes $(or $(MINUTES),30) $(if $(SANITIZER_MINUTES),--sanitizer-minutes $(SANITIZER_MINUTES)) \
+		$(if $(SEED),--seed $(SEED)) $(if $(ONLY),--only $(ONLY))
 
 clean:
 	rm -rf build dist

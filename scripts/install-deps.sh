@@ -19,6 +19,8 @@ packages=(
   dpkg-dev lintian desktop-file-utils devscripts
   # The Windows setup and its optional signature (openssl makes the test certificate).
   nsis osslsigncode openssl
+  # The soak's plot (make soak).
+  gnuplot-nox
 )
 
 missing=()

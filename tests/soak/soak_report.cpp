@@ -39,7 +39,8 @@ struct table {
   }
 };
 
-std::vector<std::string> split(const std::string& line, char sep) {
+std::vector<std::string> split(std::string line, char sep) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<std::string> out;
   std::string cur;
   std::istringstream in(line);
@@ -77,6 +78,10 @@ struct rule {
 // What each series is held to. Memory in KiB, printed in MiB.
 const std::map<std::string, rule> kRules = {
     {"launcher_pss_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
+    // The Windows launcher's memory as Windows reports it (Wine fills in the working set only).
+    {"launcher_ws_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
+    {"launcher_private_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
+    {"windows", {rule::info, 0, "", 1}},
     {"web_pss_kib", {rule::info, 0, "MiB", 1024}},
     {"fds", {rule::limit, 5, "", 1}},
     {"handles", {rule::limit, 5, "", 1}},
@@ -190,9 +195,18 @@ std::string plotScript(const fs::path& dir, const std::vector<table>& tables, do
     std::vector<std::pair<const char*, double>> series;  // column, divisor
   };
   const panel panels[] = {
-      {"memory (PSS, MiB)", {{"launcher_pss_kib", 1024}, {"web_pss_kib", 1024}}},
-      {"descriptors, handles, threads",
-       {{"fds", 1}, {"handles", 1}, {"threads", 1}, {"user_objects", 1}, {"gdi_objects", 1}}},
+      {"memory (MiB)",
+       {{"launcher_pss_kib", 1024},
+        {"web_pss_kib", 1024},
+        {"launcher_ws_kib", 1024},
+        {"launcher_private_kib", 1024}}},
+      {"descriptors, handles, threads, windows",
+       {{"fds", 1},
+        {"handles", 1},
+        {"threads", 1},
+        {"user_objects", 1},
+        {"gdi_objects", 1},
+        {"windows", 1}}},
       {"processes", {{"children", 1}, {"players", 1}, {"helpers", 1}, {"unseen_players", 1}}},
       {"window ping (ms)", {{"ping_ms", 1}}},
   };
