@@ -27,6 +27,7 @@
 #include "page_browser.h"
 #include "page_host.h"
 #include "page_step.h"
+#include "run_watched.h"
 
 template <typename Harness>
 class BrowserContract : public testing::Test {
@@ -54,22 +55,7 @@ class BrowserContract : public testing::Test {
   }
 
   // Runs the host until a command or the test quits it; false when the watchdog had to.
-  bool runUntilQuit() {
-    std::atomic<bool> done{false}, timedOut{false};
-    std::thread watchdog([&] {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!done && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (!done) {
-        timedOut = true;
-        host->dispatch([this] { host->quit(); });
-      }
-    });
-    host->run();
-    done = true;
-    watchdog.join();
-    return !timedOut;
-  }
+  bool runUntilQuit() { return runWatched(*host); }
 
   std::vector<call> recorded() {
     std::lock_guard lock(mu);

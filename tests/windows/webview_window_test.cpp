@@ -205,20 +205,7 @@ struct hostedWindow {
   // Binds, shows a page and runs the loop; false when the watchdog had to end it.
   bool run() {
     if (!host->bind() || !host->show("<p>hosted</p>")) return false;
-    std::atomic<bool> done{false}, timedOut{false};
-    std::thread watchdog([&] {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!done && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (!done) {
-        timedOut = true;
-        host->dispatch([this] { host->quit(); });
-      }
-    });
-    host->run();
-    done = true;
-    watchdog.join();
-    return !timedOut;
+    return runWatched(*host);
   }
   std::vector<std::string> recorded() {
     std::lock_guard lock(mu);
