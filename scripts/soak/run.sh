@@ -65,8 +65,12 @@ if want linux; then
 fi
 
 if want linux-asan; then
+  # Without UBSan's vptr check: JavaScriptCore's shared_ptr objects, whose type information it
+  # keeps to itself, are released through the launcher's own copy of libstdc++'s
+  # _Sp_counted_base::_M_release_last_use_cold (the executable's copy interposes the library's),
+  # and the check reports every such release as an object of the wrong type.
   cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQLM_LINUX_LAUNCHER=ON -DQLM_SANITIZE=address,undefined -DBUILD_TESTING=OFF \
+    -DQLM_LINUX_LAUNCHER=ON "-DQLM_SANITIZE=address,undefined;-fno-sanitize=vptr" -DBUILD_TESTING=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build build/linux-asan --target quellmar
   linux_soak linux-asan build/linux-asan/src/linux/quellmar "$sanitizer_minutes" --sanitizers

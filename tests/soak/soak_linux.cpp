@@ -371,6 +371,14 @@ class soakRun {
     xdotool({"mousemove", "--sync", "--window", std::to_string(w), std::to_string(cx),
              std::to_string(cy), "click", "1"});
   }
+  // In a run of ten minutes or more, its first 60% are one life of the launcher, which the growth
+  // verdict needs: the player does not close the launcher meanwhile.
+  bool calm() const {
+    return o_.minutes >= 10 &&
+           std::chrono::steady_clock::now() <
+               runStart_ + std::chrono::milliseconds(long(o_.minutes * 0.6 * 60000));
+  }
+  page look(xConnection& x, Window w);
   bool login(xConnection& x, Window w);
   bool play(xConnection& x, Window w);
   bool logout(xConnection& x, Window w);
@@ -388,6 +396,7 @@ class soakRun {
   options o_;
   chance luck_;
   fs::path app_, home_, config_, settings_;
+  std::chrono::steady_clock::time_point runStart_ = std::chrono::steady_clock::now();
   pid_t server_ = -1;
   int port_ = 0;
   std::thread serverOut_;
@@ -397,6 +406,7 @@ class soakRun {
   int life_ = -1;
   std::chrono::steady_clock::time_point lifeStart_;
   int crashes_ = 0, lives_ = 0;
+  std::string lastExit_ = "none";
 
   struct leftPlayer {
     int life;
@@ -406,6 +416,10 @@ class soakRun {
   std::map<pid_t, leftPlayer> leftBehind_;  // players of ended lives not yet seen or gone
   long leftUnseen_ = 0;
   void watchLeftBehind(const xConnection& x, const std::map<pid_t, procInfo>& t);
+
+  std::map<pid_t, std::chrono::steady_clock::time_point> unseenSince_;  // the sampler's
+  std::set<pid_t> unseenNoted_;
+  void noteUnseen(const std::set<pid_t>& now);
 
   std::atomic<bool> stop_{false};
   std::atomic<long> settingsReads_{0}, settingsTorn_{0};
@@ -493,7 +507,7 @@ void soakRun::startLauncher() {
   };
   if (o_.sanitizers) {
     env.push_back({"ASAN_OPTIONS", "log_path=" + (o_.out / "asan" / "asan").string() +
-                                       ":detect_leaks=0:abort_on_error=0"});
+                                       ":detect_leaks=1:abort_on_error=0"});
     env.push_back(
         {"UBSAN_OPTIONS", "print_stacktrace=1:log_path=" + (o_.out / "asan" / "ubsan").string()});
   }
@@ -533,6 +547,7 @@ void soakRun::endOfLife(int status) {
   std::lock_guard lock(mu_);
   bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!clean) ++crashes_;
+  lastExit_ = describeStatus(status);
   event(clean ? "life-end" : "crash", std::to_string(life_) + " " + describeStatus(status));
   launcher_ = -1;
   life_ = -1;
@@ -554,8 +569,15 @@ std::optional<Window> soakRun::launcherWindow(const xConnection& x) const {
   return best;
 }
 
+page soakRun::look(xConnection& x, Window w) {
+  // Away from the fields and buttons first: the one under the pointer changes its colour.
+  xdotool({"mousemove", "--sync", "--window", std::to_string(w), "4", "4"});
+  std::this_thread::sleep_for(150ms);
+  return page::of(x, w);
+}
+
 bool soakRun::login(xConnection& x, Window w) {
-  page p = page::of(x, w);
+  page p = look(x, w);
   if (!p.loginView()) return false;
   auto fields = p.loginFields();
   // With the server file there are the account and the password; the last two fields.
@@ -571,11 +593,11 @@ bool soakRun::login(xConnection& x, Window w) {
 }
 
 bool soakRun::play(xConnection& x, Window w) {
-  page p = page::of(x, w);
+  page p = look(x, w);
   if (!p.playView()) return false;
   const int boxX = p.contentLeft() + 60;
   // Close on play now and then: the launcher closes and is started again.
-  bool closeWanted = luck_.odds(0.04);
+  bool closeWanted = !calm() && luck_.odds(0.04);
   auto cfg = nlohmann::json::parse(fileText(settings_.string()), nullptr, false);
   bool closeNow = cfg.is_object() && cfg.value("closeOnPlay", true);
   if (closeNow != closeWanted) {
@@ -590,7 +612,7 @@ bool soakRun::play(xConnection& x, Window w) {
   clickIn(w, p.playX(), p.playY());
   event("play", closeWanted ? "close-on-play" : "");
   // Now and then a player who sees no game coming closes the launcher while it still waits.
-  if (!closeWanted && luck_.odds(0.12)) {
+  if (!closeWanted && !calm() && luck_.odds(0.12)) {
     auto patience = std::chrono::milliseconds(luck_.between(1000, 30000));
     auto until = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < until) {
@@ -609,7 +631,7 @@ bool soakRun::play(xConnection& x, Window w) {
 }
 
 bool soakRun::logout(xConnection& x, Window w) {
-  page p = page::of(x, w);
+  page p = look(x, w);
   if (!p.playView()) return false;
   auto at = p.centreOf(kLogout, 200);
   if (!at) return false;
@@ -673,10 +695,13 @@ void soakRun::act(xConnection& x) {
     if (!play(x, *w)) event("no-play-view", viewText(page::of(x, *w)));
   } else if (roll < 930) {
     if (logout(x, *w)) event("logout");
-  } else if (roll < 997) {
+  } else if (roll < 997 || calm()) {
     auto idle = std::chrono::milliseconds(luck_.between(1000, 25000));
     event("idle", std::to_string(idle.count()) + " ms");
-    std::this_thread::sleep_for(idle);
+    // Watching the launcher meanwhile, so that its end is noted when it comes.
+    for (auto until = std::chrono::steady_clock::now() + idle;
+         std::chrono::steady_clock::now() < until && launcherRunning();)
+      std::this_thread::sleep_for(250ms);
   } else {
     xdotool({"key", "alt+F4"});
     event("close-launcher");
@@ -776,6 +801,20 @@ void soakRun::watchLeftBehind(const xConnection& x, const std::map<pid_t, procIn
   }
 }
 
+// For a look afterwards: each player that stays with nothing on screen for a minute, once.
+void soakRun::noteUnseen(const std::set<pid_t>& now) {
+  auto t = std::chrono::steady_clock::now();
+  for (auto it = unseenSince_.begin(); it != unseenSince_.end();)
+    it = now.count(it->first) ? std::next(it) : unseenSince_.erase(it);
+  for (pid_t p : now) {
+    auto [it, fresh] = unseenSince_.try_emplace(p, t);
+    if (!fresh && t - it->second > 60s && !unseenNoted_.count(p)) {
+      unseenNoted_.insert(p);
+      event("unseen-for-a-minute", "player " + std::to_string(p));
+    }
+  }
+}
+
 void soakRun::readFates() {
   std::ifstream in(o_.out / "player-fates.txt");
   std::vector<std::string> lines;
@@ -808,6 +847,7 @@ void soakRun::sampler() {
     watchLeftBehind(x, t);
     auto ps = players(t), hs = helpers(t);
     auto unseen = unseenPlayers(x, t);
+    noteUnseen(unseen);
     std::ostringstream row;
     row << unixMs() << "," << life << ",";
     if (l > 0 && t.count(l) && t[l].state != 'Z') {
@@ -872,7 +912,7 @@ void soakRun::finish() {
     }
   }
   check(crashes_ == 0, "launcher crashes or failed exits: " + std::to_string(crashes_) + " in " +
-                           std::to_string(lives_) + " lives");
+                           std::to_string(lives_) + " lives (last: " + lastExit_ + ")");
 
   // Nothing unseen outlives the launcher: the players of every life, the last one's too, each
   // showed something or ended in time (the sampler's watch).
@@ -1008,6 +1048,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The launcher reads its settings folder only from absolute paths.
+  for (fs::path* p : {&o.launcher, &o.player, &o.server, &o.out})
+    if (!p->empty()) *p = fs::absolute(*p);
   if (o.launcher.empty() || o.player.empty() || o.server.empty() || o.out.empty()) {
     std::fprintf(stderr,
                  "usage: quellmar-soak --launcher PATH --player PATH --server PATH --out DIR "

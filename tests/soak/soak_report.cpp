@@ -128,6 +128,10 @@ std::map<long, std::vector<point>> lives(const table& t, int col) {
   return out;
 }
 
+// A sanitizer build holds freed memory in quarantine (256 MiB by default) before reuse, so its
+// memory grows by design: reported, not judged.
+bool sanitized = false;
+
 void judge(const table& t, double warmup, double window, verdicts& v) {
   for (size_t c = 0; c < t.columns.size(); ++c) {
     const std::string& name = t.columns[c];
@@ -180,6 +184,8 @@ void judge(const table& t, double warmup, double window, verdicts& v) {
             num(g->perMinute / how.scale, 3) + unit + "/min";
     if (how.how == rule::info)
       v.add("INFO", text);
+    else if (sanitized && how.scale != 1)
+      v.add("INFO", text + " (a sanitizer build: freed memory waits in quarantine, not judged)");
     else
       // Counts may grow by the number allowed; memory must stay under its limit.
       v.add((how.scale == 1 ? g->by() <= how.most : g->by() < how.most) ? "PASS" : "FAIL",
@@ -213,7 +219,7 @@ std::string plotScript(const fs::path& dir, const std::vector<table>& tables, do
   std::ostringstream g;
   g << "set terminal pngcairo size 1400,1200 font ',9'\n"
     << "set output '" << (dir / "soak.png").string() << "'\n"
-    << "set datafile separator ','\nset key outside right\nset grid\n"
+    << "set datafile separator ','\nset key outside right\nset grid\nset termoption noenhanced\n"
     << "set multiplot layout 4,1 title 'Quellmar soak: " << dir.filename().string() << "'\n";
   for (const panel& p : panels) {
     std::vector<std::string> parts;
@@ -251,6 +257,7 @@ int main(int argc, char** argv) {
     if (auto t = readTable(dir / name)) tables.push_back(std::move(*t));
 
   verdicts v;
+  sanitized = fs::exists(dir / "asan");
   double t0 = 0, t1 = 0;
   for (const table& t : tables) {
     if (t.rows.empty()) continue;

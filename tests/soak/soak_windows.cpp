@@ -279,8 +279,10 @@ class scriptWriter {
  public:
   scriptWriter(chance& luck, std::string server) : luck_(luck), server_(std::move(server)) {}
 
-  // The events of one life of about `ms`.
-  std::string life(long ms) {
+  // The events of one life of about `ms`; a calm one has the page close the launcher only at its
+  // end.
+  std::string life(long ms, bool calm) {
+    calm_ = calm;
     lines_.clear();
     n_ = 0;
     crashes_ = 0;
@@ -320,7 +322,7 @@ class scriptWriter {
     json p = {{"fullscreen", luck_.odds(0.2)},
               {"quality", luck_.pick(qualities)},
               {"display", luck_.pick(displays)},
-              {"closeOnPlay", luck_.odds(0.05)}};
+              {"closeOnPlay", !calm_ && luck_.odds(0.05)}};
     if (luck_.odds(0.1)) p["fullscreen"] = "yes";
     if (luck_.odds(0.05)) p["quality"] = 7;
     return p;
@@ -413,10 +415,10 @@ class scriptWriter {
       pause(luck_.between(200, 3000));
       json prefs = prefsParams();
       prefs["quality"] = "high";
-      prefs["closeOnPlay"] = luck_.odds(0.04);
+      prefs["closeOnPlay"] = !calm_ && luck_.odds(0.04);
       // Now and then a player who sees no game coming closes the launcher while it still waits:
       // the life ends there.
-      if (!prefs["closeOnPlay"].get<bool>() && luck_.odds(0.1)) {
+      if (!prefs["closeOnPlay"].get<bool>() && !calm_ && luck_.odds(0.1)) {
         call("play", prefs, false);
         pause(luck_.between(1000, 30000));
         impatient_ = true;
@@ -462,7 +464,7 @@ class scriptWriter {
   std::vector<std::string> lines_;
   int n_ = 0, crashes_ = 0;
   long planned_ = 0;
-  bool impatient_ = false;
+  bool impatient_ = false, calm_ = false;
 };
 
 // While it lives, web addresses open through the stand-in runtime's recorder; what the system
@@ -516,7 +518,7 @@ class soakRun {
 
  private:
   void prepare();
-  bool startLauncher(long lifeMs);
+  bool startLauncher(long lifeMs, bool calm);
   void person();
   void sampler();
   void settingsWatch();
@@ -539,6 +541,9 @@ class soakRun {
   size_t fatesSeen_ = 0;
   long pings_ = 0, slowPings_ = 0, worstPing_ = 0;                   // the sampler's
   std::map<HWND, std::chrono::steady_clock::time_point> boxesSeen_;  // and when to close each
+  std::map<DWORD, std::chrono::steady_clock::time_point> unseenSince_;
+  std::set<DWORD> unseenNoted_;
+  void noteUnseen(const std::set<DWORD>& now);
 };
 
 void soakRun::prepare() {
@@ -560,9 +565,9 @@ void soakRun::prepare() {
   checksFile.open(o_.out / "checks.txt", std::ios::binary);
 }
 
-bool soakRun::startLauncher(long lifeMs) {
+bool soakRun::startLauncher(long lifeMs, bool calm) {
   std::string lineBuf;
-  const std::string script = pages_.life(lifeMs);
+  const std::string script = pages_.life(lifeMs, calm);
   std::ofstream(app_ / "standin-script.txt", std::ios::binary) << script;
   long calls = 0, crashes = 0;
   for (std::istringstream in(script); std::getline(in, lineBuf);) {
@@ -667,16 +672,21 @@ void soakRun::sampler() {
     auto ps = processes();
     auto wins = topWindows();
     long players = 0, helpers = 0, unseen = 0, children = 0;
+    std::set<DWORD> unseenNow;
     for (auto& p : ps) {
       if (named(p, L"ruffle.exe")) {
         ++players;
         bool seen = false;
         for (auto& w : wins) seen |= w.pid == p.pid && onScreen(w);
-        if (!seen) ++unseen;
+        if (!seen) {
+          ++unseen;
+          unseenNow.insert(p.pid);
+        }
       }
       if (named(p, L"Quellmar.exe") && p.pid != pid) ++helpers;
       if (pid && p.ppid == pid) ++children;
     }
+    noteUnseen(unseenNow);
     std::ostringstream row;
     row << unixMs() << "," << life << ",";
     if (h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
@@ -716,6 +726,20 @@ void soakRun::sampler() {
     out << row.str() << "\n";
     out.flush();
     while (!stop_ && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(50ms);
+  }
+}
+
+// For a look afterwards: each player that stays with nothing on screen for a minute, once.
+void soakRun::noteUnseen(const std::set<DWORD>& now) {
+  auto t = std::chrono::steady_clock::now();
+  for (auto it = unseenSince_.begin(); it != unseenSince_.end();)
+    it = now.count(it->first) ? std::next(it) : unseenSince_.erase(it);
+  for (DWORD p : now) {
+    auto [it, fresh] = unseenSince_.try_emplace(p, t);
+    if (!fresh && t - it->second > 60s && !unseenNoted_.count(p)) {
+      unseenNoted_.insert(p);
+      event("unseen-for-a-minute", "player " + std::to_string(p));
+    }
   }
 }
 
@@ -823,9 +847,12 @@ int soakRun::run() {
     long left = long(std::chrono::duration_cast<std::chrono::milliseconds>(
                          deadline - std::chrono::steady_clock::now())
                          .count());
-    // Most lives are long; the last one ends with the run.
-    long lifeMs = std::min(left, luck_.between(4, 15) * 60000);
-    if (!startLauncher(lifeMs)) break;
+    // In a run of ten minutes or more the first life takes 60% of it, which the growth verdict
+    // needs; later lives are of 4 to 15 minutes, the last one ending with the run.
+    const long runMs = long(o_.minutes * 60000);
+    const bool calm = lives_ == 0 && o_.minutes >= 10;
+    long lifeMs = calm ? runMs * 6 / 10 : std::min(left, luck_.between(4, 15) * 60000);
+    if (!startLauncher(lifeMs, calm)) break;
     HANDLE h = launcher_.h;
     // The script ends with the close button; a life stuck on a reply that never comes is closed
     // by hand once well past its plan.
