@@ -17,6 +17,19 @@ normalizedServer fail(std::string msg) {
   return {{}, {}, userError(std::move(msg))};
 }
 
+// The longest name DNS carries, as text (RFC 1035: 255 octets on the wire).
+constexpr std::size_t kLongestHostName = 253;
+// What a message repeats of the text it refuses: enough to recognise it, not a pasted page.
+constexpr std::size_t kShownMost = 64;
+
+std::string shown(std::string_view s) {
+  if (s.size() <= kShownMost) return std::string(s);
+  std::size_t n = kShownMost;
+  // Never inside a UTF-8 character.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n)) + "…";
+}
+
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -126,9 +139,10 @@ normalizedServer normalizeServer(std::string_view text) {
 
   auto [host, portText] = splitHostPort(t);
   auto port = ascii::parseInt64(portText);
-  if (!port || *port < 1 || *port > 65535) return fail(kPortMessage + std::string(portText));
-  if (!isIPv6Text(host) && !isIPv4Text(host) && !matchesHostPattern(host))
-    return fail(kHostMessage + std::string(host));
+  if (!port || *port < 1 || *port > 65535) return fail(kPortMessage + shown(portText));
+  if ((!isIPv6Text(host) && !isIPv4Text(host) && !matchesHostPattern(host)) ||
+      host.size() > kLongestHostName)
+    return fail(kHostMessage + shown(host));
 
   std::string h(host);
   std::string p = std::to_string(*port);

@@ -113,6 +113,32 @@ TEST(ServerAddress, NormalisationTable) {
   }
 }
 
+// A name longer than DNS carries is no host name (a page of text pasted into the field, say),
+// and a message repeats only the start of what it refuses, never cutting a letter in two.
+TEST(ServerAddress, OverlongInputsAreRefusedWithAShortMessage) {
+  std::string longest;
+  while (longest.size() < 253) longest += longest.empty() ? "a" : ".a";
+  ASSERT_EQ(longest.size(), 253u);
+  EXPECT_EQ(normalizeServer(longest).address, longest + ":8080");
+  const std::string start = longest.substr(0, 64) + "…";
+  EXPECT_EQ(normalizeServer(longest + "a").err->text(), kHost + start);
+  EXPECT_EQ(normalizeServer(longest + "a:9000").err->text(), kHost + start);
+
+  auto r = normalizeServer(std::string(1 << 20, 'h'));
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), kHost + std::string(64, 'h') + "…");
+  r = normalizeServer("host:" + std::string(1 << 20, '9'));
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), kPort + std::string(64, '9') + "…");
+  // "ư" is two bytes: after "a", 64 bytes would end inside the 32nd.
+  std::string letters = "a", kept = "a";
+  for (int i = 0; i < 40; ++i) letters += "ư";
+  for (int i = 0; i < 31; ++i) kept += "ư";
+  r = normalizeServer(letters);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->text(), kHost + kept + "…");
+}
+
 TEST(ServerAddress, IPv4Forms) {
   for (const char* ok : {"0.0.0.0", "1.2.3.4", "255.255.255.255", "10.0.0.5"})
     EXPECT_TRUE(server::isIPv4Text(ok)) << ok;
