@@ -275,7 +275,10 @@ void runAt(std::chrono::steady_clock::time_point due, std::function<void()> fn) 
 // Script line "await <text>": the events after it are played only once the host has evaluated a
 // script that starts with <text> ("await window.__qlm(3," waits for the reply to call 3), so a
 // script can make calls that depend on the ones before, such as a play after a login.
-std::vector<std::wstring> evaluated;  // every script the host evaluated (UI thread only)
+// The start of every script the host evaluated (UI thread only): enough for an await's text,
+// and a host that runs for hours with large replies does not grow this process with them.
+constexpr size_t kEvaluatedKept = 64;
+std::vector<std::wstring> evaluated;
 std::wstring awaitedPrefix;
 std::function<void()> awaiting;  // the rest of the script, held until the awaited reply
 
@@ -286,7 +289,7 @@ bool wasEvaluated(const std::wstring& prefix) {
 }
 
 void noteEvaluated(const std::wstring& js) {
-  evaluated.push_back(js);
+  evaluated.push_back(js.substr(0, kEvaluatedKept));
   if (awaiting && js.rfind(awaitedPrefix, 0) == 0) {
     auto rest = std::move(awaiting);
     awaiting = nullptr;
