@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "bridge.h"
 #include "commands.h"
+#include "page_bridge.h"
 #include "page_host.h"
 
 using namespace commands;
@@ -32,10 +32,10 @@ class countingBrowser : public page::browser {
     std::lock_guard<std::mutex> lock(mu);
     events_ = e;
   }
-  outcome<std::string> openChannel(const std::string&) override {
-    return outcome<std::string>::ok("var wv=null;");
+  outcome::of<std::string> openChannel(const std::string&) override {
+    return outcome::of<std::string>::ok("var wv=null;");
   }
-  outcome<void> addStartScript(const std::string&) override { return {}; }
+  outcome::of<void> addStartScript(const std::string&) override { return {}; }
   bool loadHtml(const std::string&) override { return true; }
   void evaluate(const std::string&) override {
     std::lock_guard<std::mutex> lock(mu);
@@ -100,10 +100,11 @@ struct slowGate {
 
 void runCalls(benchmark::State& state, int waitingSlowCalls) {
   countingBrowser w;
-  page::host h(w, [](const std::string&, std::string_view) { return commandReply{}; });
+  page::host h(
+      w, [](const std::string&, std::string_view) { return commands::reply(commands::result{}); });
   slowGate gate;
   launcher l;
-  bridge b(h, [&](const std::string& method, std::string_view params) {
+  page::bridge b(h, [&](const std::string& method, std::string_view params) {
     if (method == "slow") gate.wait();
     return runCommand(l, method, params);
   });
@@ -129,11 +130,12 @@ void BM_CallToReplyQueuedBehind1000SlowCalls(benchmark::State& state) {
 // The time the window thread itself spends in call(): it must never wait for a command.
 void BM_WindowThreadTimeInCall(benchmark::State& state) {
   countingBrowser w;
-  page::host h(w, [](const std::string&, std::string_view) { return commandReply{}; });
+  page::host h(
+      w, [](const std::string&, std::string_view) { return commands::reply(commands::result{}); });
   slowGate gate;
-  bridge b(h, [&](const std::string&, std::string_view) {
+  page::bridge b(h, [&](const std::string&, std::string_view) {
     gate.wait();
-    return commandReply{};
+    return commands::reply(commands::result{});
   });
   long calls = 0;
   for (auto _ : state) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "game_server.h"
+#include "server_exchange.h"
 
 using namespace server;
 

@@ -7,38 +7,39 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commands_reply.h"
 #include "fuzz_check.h"
-#include "reply.h"
-#include "utf8.h"
+#include "unicode_utf8.h"
 
 using namespace unicode;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int64_t n = in.ConsumeIntegral<int64_t>();
-  commandReply r;
-  if (in.ConsumeBool()) {
-    r.res.emplace();
-    for (int count = in.ConsumeIntegralInRange(0, 8); count > 0; --count) {
-      std::string key = in.ConsumeRandomLengthString(16);
-      switch (in.ConsumeIntegralInRange(0, 2)) {
-        case 0:
-          (*r.res)[key] = in.ConsumeRandomLengthString(64);
-          break;
-        case 1:
-          (*r.res)[key] = in.ConsumeBool();
-          break;
-        default:
-          (*r.res)[key] = in.ConsumeIntegral<int64_t>();
-      }
+  commands::result members;
+  for (int count = in.ConsumeIntegralInRange(0, 8); count > 0; --count) {
+    std::string key = in.ConsumeRandomLengthString(16);
+    switch (in.ConsumeIntegralInRange(0, 2)) {
+      case 0:
+        members[key] = in.ConsumeRandomLengthString(64);
+        break;
+      case 1:
+        members[key] = in.ConsumeBool();
+        break;
+      default:
+        members[key] = in.ConsumeIntegral<int64_t>();
     }
   }
-  if (in.ConsumeBool()) {
-    std::string text = in.ConsumeRandomLengthString(64);
-    r.err = in.ConsumeBool() ? userError(text) : error::other(text);
-  }
+  // A result, or an error with the members that go with it.
+  const bool failed = in.ConsumeBool();
+  const std::string text = in.ConsumeRandomLengthString(64);
+  const bool user = in.ConsumeBool();
+  const commands::reply r =
+      failed ? commands::reply(user ? outcome::error::user(text) : outcome::error::other(text),
+                               members)
+             : commands::reply(members);
 
-  const std::string script = replyScript(n, r);
+  const std::string script = commands::replyScript(n, r);
   const std::string head = "window.__qlm(" + std::to_string(n) + ",";
   CHECK(script.rfind(head, 0) == 0);
   CHECK(script.back() == ')');
@@ -54,14 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(!reply.is_discarded() && reply.is_object());
 
   nlohmann::json want = nlohmann::json::object();
-  if (r.res)
-    for (const auto& member : *r.res) {
-      auto& slot = want[toValidUtf8(member.first)];
-      if (auto* s = std::get_if<std::string>(&member.second)) slot = toValidUtf8(*s);
-      if (auto* b = std::get_if<bool>(&member.second)) slot = *b;
-      if (auto* i = std::get_if<int64_t>(&member.second)) slot = *i;
-    }
-  if (r.err) want["error"] = toValidUtf8((r.err->isUser() ? "" : "Lỗi: ") + r.err->text());
+  for (const auto& member : members) {
+    auto& slot = want[toValidUtf8(member.first)];
+    if (auto* s = std::get_if<std::string>(&member.second)) slot = toValidUtf8(*s);
+    if (auto* b = std::get_if<bool>(&member.second)) slot = *b;
+    if (auto* i = std::get_if<int64_t>(&member.second)) slot = *i;
+  }
+  if (failed) want["error"] = toValidUtf8((user ? "" : "Lỗi: ") + text);
   CHECK(reply == want);
   return 0;
 }

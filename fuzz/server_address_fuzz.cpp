@@ -52,17 +52,17 @@ void checkAccepted(std::string_view in, const normalizedServer& r) {
   // The canonical form is a fixed point, also behind a scheme and with a path.
   for (const std::string& again :
        {r.address, "http://" + r.address + "/x", " " + r.address + "\t"}) {
-    normalizedServer n = normalizeServer(again);
-    CHECK(!n.err);
-    CHECK(n.address == r.address);
-    CHECK(n.host == r.host);
+    outcome::of<normalizedServer> n = normalizeServer(again);
+    CHECK(n);
+    CHECK(n.value->address == r.address);
+    CHECK(n.value->host == r.host);
   }
   (void)in;
 }
 
-void checkRejected(const normalizedServer& r) {
+void checkRejected(const outcome::of<normalizedServer>& r) {
   CHECK(r.err && r.err->isUser());
-  CHECK(r.address.empty() && r.host.empty());
+  CHECK(!r.value);
   const std::string& m = r.err->text();
   CHECK(m == "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080" ||
         startsWith(m, "Cổng máy chủ không hợp lệ: ") ||
@@ -83,11 +83,11 @@ void checkAgainstLibc(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  normalizedServer r = normalizeServer(in);
+  outcome::of<normalizedServer> r = normalizeServer(in);
   if (r.err)
     checkRejected(r);
   else
-    checkAccepted(in, r);
+    checkAccepted(in, *r.value);
   checkAgainstLibc(in);
   return 0;
 }

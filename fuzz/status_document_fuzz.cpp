@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "game_server.h"
-#include "utf8.h"
+#include "server_exchange.h"
+#include "unicode_utf8.h"
 
 using namespace server;
 using namespace unicode;
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc) return 0;
   CHECK(dom.is_object() || dom.is_null());
 
-  serverInfo s = makeServerInfo("h:1", "h", *doc);
-  CHECK(s.GamePort >= 1 && s.GamePort <= 65535);
-  CHECK(s.PolicyPort >= 1 && s.PolicyPort <= 65535);
-  CHECK(s.AssetsPath.size() >= 1 && s.AssetsPath.front() == '/' && s.AssetsPath.back() == '/');
-  CHECK(s.AssetsPath.find_first_of(" \"'\\?#") == std::string::npos);
-  CHECK(doc->hasServer || s.State == "online");
+  server::info s = makeServerInfo("h:1", "h", *doc);
+  CHECK(s.gamePort >= 1 && s.gamePort <= 65535);
+  CHECK(s.policyPort >= 1 && s.policyPort <= 65535);
+  CHECK(s.assetsPath.size() >= 1 && s.assetsPath.front() == '/' && s.assetsPath.back() == '/');
+  CHECK(s.assetsPath.find_first_of(" \"'\\?#") == std::string::npos);
+  CHECK(doc->hasServer || s.state == "online");
   return 0;
 }

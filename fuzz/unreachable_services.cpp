@@ -4,16 +4,14 @@
 #include "platform.h"
 #include "settings_store.h"
 
-using namespace settings;
-
 namespace platform {
 paths::style pathStyle() {
   std::abort();
 }
-std::optional<std::string> readFile(const std::string&, std::size_t) {
+outcome::of<std::string> readFile(const std::string&, std::size_t) {
   std::abort();
 }
-std::optional<std::string> readFileFrom(const std::string&, std::uint64_t, std::size_t) {
+outcome::of<std::string> readFileFrom(const std::string&, std::uint64_t, std::size_t) {
   std::abort();
 }
 std::string executablePath() {
@@ -22,10 +20,13 @@ std::string executablePath() {
 }  // namespace platform
 
 namespace settings {
-config settingsStore::read() const {
+std::string fileIn(const char*) {
   std::abort();
 }
-config settingsStore::update(const std::function<void(config&)>&) {
+record store::read() const {
+  std::abort();
+}
+record store::update(const std::function<void(record&)>&) {
   std::abort();
 }
 }  // namespace settings

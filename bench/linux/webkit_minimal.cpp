@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "layout.h"
 #include "page.h"
 #include "page_channel.h"
-#include "window_layout.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   GtkWidget* web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                            settings, "user-content-manager", content, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  pixelSize size = layout::scaledClientSize(96);
+  geometry::pixelSize size = layout::scaledClientSize(96);
   gtk_widget_set_size_request(web, size.width, size.height);
   gtk_container_add(GTK_CONTAINER(window), web);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -38,14 +38,14 @@ report runCheck(checkTarget& target, const checkTools& tools) {
   // Taken over here, so that it is wiped when the check ends, whatever happens.
   secret::text password = std::move(target.password);
 
-  server::normalizedServer n = server::normalizeServer(target.address);
+  outcome::of<server::normalizedServer> n = server::normalizeServer(target.address);
   r.steps.push_back(addressStep(target.address, n));
 
-  std::optional<serverInfo> info;
+  std::optional<server::info> info;
   if (n.err)
     r.steps.push_back(skipped("status", "Trạng thái (GET /web/status)", "địa chỉ không hợp lệ"));
   else
-    r.steps.push_back(statusStep(n, *tools.launcherHttp, info));
+    r.steps.push_back(statusStep(*n.value, *tools.launcherHttp, info));
 
   std::optional<server::loginGrant> grant;
   const char* loginTitle = "Đăng nhập (POST /api/login)";
@@ -57,7 +57,7 @@ report runCheck(checkTarget& target, const checkTools& tools) {
     r.steps.push_back(loginStep(*info, *target.account, password, *tools.launcherHttp, grant));
   password.clear();
 
-  session s;
+  session::login s;
   if (grant) {
     s.info = *info;
     s.username = grant->username;
@@ -80,7 +80,7 @@ report runCheck(checkTarget& target, const checkTools& tools) {
     run([&] { return gamePortStep(*info, tools); });
     run([&] { return policyPortStep(*info, tools); });
     for (const web::serverPage& p : web::kServerPages)
-      run([&, p] { return pageStep(info->Base, p.what, p.path, *tools.probeHttp); });
+      run([&, p] { return pageStep(info->base, p.what, p.path, *tools.probeHttp); });
   } else {
     r.steps.push_back(skipped("gamePort", "Cổng game", kNeedsStatus));
     r.steps.push_back(skipped("policyPort", "Cổng chính sách", kNeedsStatus));

@@ -2,11 +2,11 @@
 
 namespace check {
 
-std::string pageStatusLine(const serverInfo& s) {
+std::string pageStatusLine(const server::info& s) {
   // The labels of the page's STATE map.
-  std::string label = s.State == "online" ? "Tốt" : s.State == "maintenance" ? "Bảo trì" : s.State;
-  std::string name = s.Name.empty() ? "Quellmar" : s.Name;
-  return name + " · " + label + " · " + std::to_string(s.Online) + " người đang chơi";
+  std::string label = s.state == "online" ? "Tốt" : s.state == "maintenance" ? "Bảo trì" : s.state;
+  std::string name = s.name.empty() ? "Quellmar" : s.name;
+  return name + " · " + label + " · " + std::to_string(s.online) + " người đang chơi";
 }
 
 }  // namespace check

@@ -9,6 +9,6 @@
 
 namespace check {
 
-std::string pageStatusLine(const serverInfo& s);
+std::string pageStatusLine(const server::info& s);
 
 }  // namespace check

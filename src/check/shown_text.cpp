@@ -1,7 +1,7 @@
 #include "shown_text.h"
 
 #include "launch_args.h"
-#include "utf8.h"
+#include "unicode_utf8.h"
 
 namespace check {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ascii.h"
-#include "json_fields.h"
+#include "jsonfields.h"
 #include "shown_text.h"
 
 namespace check {

@@ -4,16 +4,17 @@
 
 namespace check {
 
-step addressStep(const std::string& typed, const server::normalizedServer& n) {
+step addressStep(const std::string& typed, const outcome::of<server::normalizedServer>& typedAs) {
   step s;
   s.id = "address";
   s.title = "Địa chỉ máy chủ";
   s.facts["typed"] = typed;
-  if (n.err) {
+  if (!typedAs) {
     s.result = verdict::fail;
-    s.message = "người chơi thấy " + shown(n.err->text());
+    s.message = "người chơi thấy " + shown(typedAs.err->text());
     return s;
   }
+  const server::normalizedServer& n = *typedAs.value;
   s.facts["address"] = n.address;
   s.facts["host"] = n.host;
   s.message = "launcher dùng " + n.address;

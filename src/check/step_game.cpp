@@ -18,8 +18,8 @@ const char* const kPlayer = "ruffle";
 // Letters only, so that escaping leaves it as it is; replaced by the masked token for showing.
 const char* const kTokenMark = "QLMTOKENMARK";
 
-std::string movieUrl(const session& s) {
-  return s.info.Base + s.info.AssetsPath + "k/" + launch::escapePathSegment(s.token) +
+std::string movieUrl(const session::login& s) {
+  return s.info.base + s.info.assetsPath + "k/" + launch::escapePathSegment(s.token) +
          "/Game/Client.swf";
 }
 
@@ -40,13 +40,13 @@ std::string quotedArg(const std::string& a) {
 
 }  // namespace
 
-step commandLineStep(const session& s) {
+step commandLineStep(const session::login& s) {
   step st;
   st.id = "commandLine";
   st.title = "Dòng lệnh trình chơi";
   // The launcher's defaults: a window, the default quality; the size is the launcher's own choice
   // for the player's screen, so the base size stands for it here.
-  session marked = s;
+  session::login marked = s;
   marked.token = kTokenMark;
   std::vector<std::string> args =
       launch::ruffleArgs(marked, false, settings::kDefaultQuality, launch::gameWindowSize{});
@@ -68,14 +68,14 @@ step commandLineStep(const session& s) {
   return st;
 }
 
-step gameFilesStep(const session& s, http::client& http) {
+step gameFilesStep(const session::login& s, http::client& http) {
   step st;
   st.id = "gameFiles";
   st.title = "Tệp game (Game/Client.swf)";
   std::string url = movieUrl(s);
   st.facts["url"] = withoutToken(url, s.token);
   auto start = std::chrono::steady_clock::now();
-  outcome<http::response> answer = http.exchange({"GET", url, {}, ""});
+  outcome::of<http::response> answer = http.exchange({"GET", url, {}, ""});
   long long ms = msSince(start);
   st.facts["ms"] = ms;
   if (!answer) {
@@ -115,14 +115,14 @@ step gameFilesStep(const session& s, http::client& http) {
   return st;
 }
 
-step gamePortStep(const serverInfo& info, const checkTools& tools) {
+step gamePortStep(const server::info& info, const checkTools& tools) {
   step st;
   st.id = "gamePort";
   st.title = "Cổng game";
-  std::string where = info.Host + ":" + std::to_string(info.GamePort);
-  st.facts["host"] = info.Host;
-  st.facts["port"] = info.GamePort;
-  probe::tcpReply r = tools.tcp(info.Host, int(info.GamePort), {});
+  std::string where = info.host + ":" + std::to_string(info.gamePort);
+  st.facts["host"] = info.host;
+  st.facts["port"] = info.gamePort;
+  probe::tcpReply r = tools.tcp(info.host, int(info.gamePort), {});
   st.facts["ms"] = r.took.count();
   if (!r.connected) {
     st.result = verdict::fail;
@@ -134,14 +134,14 @@ step gamePortStep(const serverInfo& info, const checkTools& tools) {
   return st;
 }
 
-step policyPortStep(const serverInfo& info, const checkTools& tools) {
+step policyPortStep(const server::info& info, const checkTools& tools) {
   step st;
   st.id = "policyPort";
   st.title = "Cổng chính sách";
-  std::string where = info.Host + ":" + std::to_string(info.PolicyPort);
-  st.facts["host"] = info.Host;
-  st.facts["port"] = info.PolicyPort;
-  probe::tcpReply r = tools.tcp(info.Host, int(info.PolicyPort), kPolicyRequest);
+  std::string where = info.host + ":" + std::to_string(info.policyPort);
+  st.facts["host"] = info.host;
+  st.facts["port"] = info.policyPort;
+  probe::tcpReply r = tools.tcp(info.host, int(info.policyPort), kPolicyRequest);
   st.facts["ms"] = r.took.count();
   if (!r.connected) {
     st.result = verdict::fail;
@@ -163,16 +163,16 @@ step policyPortStep(const serverInfo& info, const checkTools& tools) {
                  shown(reply.substr(0, 40));
     return st;
   }
-  bool allows = policyAllowsPort(reply, int(info.GamePort));
+  bool allows = policyAllowsPort(reply, int(info.gamePort));
   st.facts["allowsGamePort"] = allows;
   if (!allows) {
     st.result = verdict::warn;
     st.message = where + ": có chính sách cross-domain, nhưng nó không cho cổng game " +
-                 std::to_string(info.GamePort) + " trong to-ports";
+                 std::to_string(info.gamePort) + " trong to-ports";
     return st;
   }
   st.message =
-      where + ": chính sách cross-domain cho phép cổng game " + std::to_string(info.GamePort);
+      where + ": chính sách cross-domain cho phép cổng game " + std::to_string(info.gamePort);
   return st;
 }
 

@@ -5,13 +5,13 @@
 
 namespace check {
 
-step loginStep(const serverInfo& info, const std::string& account, const secret::text& password,
+step loginStep(const server::info& info, const std::string& account, const secret::text& password,
                http::client& http, std::optional<server::loginGrant>& grant) {
   step s;
   s.id = "login";
   s.title = "Đăng nhập (POST /api/login)";
   s.facts["account"] = account;
-  outcome<std::string> user = commands::loginAccount(account, password.str());
+  outcome::of<std::string> user = commands::loginAccount(account, password.str());
   if (!user) {
     s.result = verdict::fail;
     s.message = "người chơi thấy " + shown(user.err->text());
@@ -20,9 +20,9 @@ step loginStep(const serverInfo& info, const std::string& account, const secret:
 
   http::request req = server::loginRequest(*user.value, password.str(), info);
   auto start = std::chrono::steady_clock::now();
-  outcome<http::response> answer = http.exchange(req);
+  outcome::of<http::response> answer = http.exchange(req);
   long long ms = msSince(start);
-  outcome<server::loginGrant> decided = server::loginFromAnswer(answer, *user.value, info);
+  outcome::of<server::loginGrant> decided = server::loginFromAnswer(answer, *user.value, info);
   s.facts["ms"] = ms;
   if (!answer) {
     s.result = verdict::fail;

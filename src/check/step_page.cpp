@@ -19,7 +19,7 @@ step pageStep(const std::string& base, std::string_view what, std::string_view p
   std::string url = base + std::string(path);
   st.facts["url"] = url;
   auto start = std::chrono::steady_clock::now();
-  outcome<http::response> answer = http.exchange({"GET", url, {}, ""});
+  outcome::of<http::response> answer = http.exchange({"GET", url, {}, ""});
   long long ms = msSince(start);
   st.facts["ms"] = ms;
   if (!answer) {

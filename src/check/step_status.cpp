@@ -40,65 +40,65 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 }
 
 // The member lines of a document the launcher read, and the warnings they give.
-void describeFields(step& s, const sentStatus& in, const serverInfo& info,
+void describeFields(step& s, const sentStatus& in, const server::info& info,
                     std::vector<std::string>& warnings) {
   auto field = [&](const char* name, const sentValue& v, nlohmann::ordered_json used,
                    std::string usedText) {
     s.details.push_back(std::string(name) + ": gửi " + describe(v) + " → " + usedText);
     s.facts["fields"][name] = {{"sent", sentJson(v)}, {"used", std::move(used)}};
   };
-  field("online", in.online, info.Online, std::to_string(info.Online));
-  field("gamePort", in.gamePort, info.GamePort, std::to_string(info.GamePort));
-  field("policyPort", in.policyPort, info.PolicyPort, std::to_string(info.PolicyPort));
-  field("assetsPath", in.assetsPath, info.AssetsPath, shown(info.AssetsPath));
+  field("online", in.online, info.online, std::to_string(info.online));
+  field("gamePort", in.gamePort, info.gamePort, std::to_string(info.gamePort));
+  field("policyPort", in.policyPort, info.policyPort, std::to_string(info.policyPort));
+  field("assetsPath", in.assetsPath, info.assetsPath, shown(info.assetsPath));
   bool hasServer = in.servers.k == sentValue::kind::array && in.serverCount > 0;
   field("name", in.name,
-        hasServer ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.Name),
-        hasServer ? "không dùng (tên lấy từ “servers”)" : shown(info.Name));
+        hasServer ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.name),
+        hasServer ? "không dùng (tên lấy từ “servers”)" : shown(info.name));
   std::string servers = "servers: gửi " + describe(in.servers);
   if (in.servers.k == sentValue::kind::array)
     servers = "servers: gửi " + std::to_string(in.serverCount) + " phần tử";
   if (hasServer)
     servers +=
         ", phần tử đầu có name " + describe(in.firstName) + ", state " + describe(in.firstState);
-  s.details.push_back(servers + " → tên " + shown(info.Name) + ", trạng thái " + shown(info.State));
+  s.details.push_back(servers + " → tên " + shown(info.name) + ", trạng thái " + shown(info.state));
   s.facts["fields"]["servers"] = {{"count", in.serverCount},
                                   {"firstName", sentJson(in.firstName)},
                                   {"firstState", sentJson(in.firstState)}};
-  s.facts["used"] = {{"name", info.Name}, {"state", info.State}};
+  s.facts["used"] = {{"name", info.name}, {"state", info.state}};
 
   for (auto [name, v, used, fallback] :
-       {std::tuple{"gamePort", &in.gamePort, info.GamePort, "7210"},
-        std::tuple{"policyPort", &in.policyPort, info.PolicyPort, "8843"}}) {
+       {std::tuple{"gamePort", &in.gamePort, info.gamePort, "7210"},
+        std::tuple{"policyPort", &in.policyPort, info.policyPort, "8843"}}) {
     if (sent(*v) && v->integer != used)
       warnings.push_back("“" + std::string(name) + "” " + std::to_string(v->integer) +
                          " ngoài 1..65535: launcher dùng " + fallback);
   }
   const std::string& path = in.assetsPath.text;
-  if (!path.empty() && info.AssetsPath != path && info.AssetsPath != path + "/")
+  if (!path.empty() && info.assetsPath != path && info.assetsPath != path + "/")
     warnings.push_back("“assetsPath” " + shown(path) +
                        " không dùng được (phải bắt đầu bằng “/”, không có dấu cách, \" ' \\ ? #): "
                        "launcher dùng " +
-                       shown(info.AssetsPath));
-  if (info.Online < 0) warnings.push_back("“online” âm (" + std::to_string(info.Online) + ")");
-  if (info.State == "maintenance")
+                       shown(info.assetsPath));
+  if (info.online < 0) warnings.push_back("“online” âm (" + std::to_string(info.online) + ")");
+  if (info.state == "maintenance")
     warnings.push_back("máy chủ báo đang bảo trì: trang hiện “Bảo trì”");
-  else if (info.State != "online")
-    warnings.push_back("trạng thái " + shown(info.State) +
+  else if (info.state != "online")
+    warnings.push_back("trạng thái " + shown(info.state) +
                        " không phải “online” hay “maintenance”: trang hiện nguyên văn, chấm vàng");
 }
 
 }  // namespace
 
 step statusStep(const server::normalizedServer& n, http::client& http,
-                std::optional<serverInfo>& info) {
+                std::optional<server::info>& info) {
   step s;
   s.id = "status";
   s.title = "Trạng thái (GET /web/status)";
   auto start = std::chrono::steady_clock::now();
-  outcome<http::response> answer = http.exchange(server::statusRequest(n.address));
+  outcome::of<http::response> answer = http.exchange(server::statusRequest(n.address));
   long long ms = msSince(start);
-  outcome<serverInfo> decided = server::statusFromAnswer(n, answer);
+  outcome::of<server::info> decided = server::statusFromAnswer(n, answer);
   s.facts["ms"] = ms;
   if (!answer) {
     s.result = verdict::fail;

@@ -6,8 +6,8 @@
 
 #include "check_report.h"
 #include "check_run.h"
-#include "game_server.h"
 #include "server_address.h"
+#include "server_exchange.h"
 #include "session.h"
 
 namespace check {
@@ -15,15 +15,15 @@ namespace check {
 // Slower than this, an exchange the launcher makes is reported: it gives up at http::kDeadline.
 inline constexpr std::chrono::milliseconds kSlow{6000};
 
-step addressStep(const std::string& typed, const server::normalizedServer& n);
+step addressStep(const std::string& typed, const outcome::of<server::normalizedServer>& n);
 step statusStep(const server::normalizedServer& n, http::client& http,
-                std::optional<serverInfo>& info);
-step loginStep(const serverInfo& info, const std::string& account, const secret::text& password,
+                std::optional<server::info>& info);
+step loginStep(const server::info& info, const std::string& account, const secret::text& password,
                http::client& http, std::optional<server::loginGrant>& grant);
-step commandLineStep(const session& s);
-step gameFilesStep(const session& s, http::client& http);
-step gamePortStep(const serverInfo& info, const checkTools& tools);
-step policyPortStep(const serverInfo& info, const checkTools& tools);
+step commandLineStep(const session::login& s);
+step gameFilesStep(const session::login& s, http::client& http);
+step gamePortStep(const server::info& info, const checkTools& tools);
+step policyPortStep(const server::info& info, const checkTools& tools);
 step pageStep(const std::string& base, std::string_view what, std::string_view path,
               http::client& http);
 

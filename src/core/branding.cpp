@@ -13,35 +13,35 @@ std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-pixelSize sizeOf(const rect& r) {
-  return {sub32(r.Right, r.Left), sub32(r.Bottom, r.Top)};
+geometry::pixelSize sizeOf(const geometry::rect& r) {
+  return {sub32(r.right, r.left), sub32(r.bottom, r.top)};
 }
 
 }  // namespace
 
 centred centerWindow(windowSystem& ws, windowId w) {
-  std::optional<rect> read = ws.windowRect(w);
-  if (!read) return {rect{}, false};
-  const rect r = *read;
+  std::optional<geometry::rect> read = ws.windowRect(w);
+  if (!read) return {geometry::rect{}, false};
+  const geometry::rect r = *read;
   if (ws.isMaximized(w)) return {r, true};
   if (ws.isMinimized(w)) return {r, false};
   std::optional<monitorAreas> mon = ws.monitorOf(w);
   if (!mon) return {r, false};
 
-  const pixelSize size = sizeOf(r);
-  const pixelSize monSize = sizeOf(mon->monitor);
+  const geometry::pixelSize size = sizeOf(r);
+  const geometry::pixelSize monSize = sizeOf(mon->monitor);
   // Covers its monitor from the top-left corner on: a full-screen game, left where it is.
-  if (mon->monitor.Left >= r.Left && mon->monitor.Top >= r.Top && monSize.width <= size.width &&
+  if (mon->monitor.left >= r.left && mon->monitor.top >= r.top && monSize.width <= size.width &&
       monSize.height <= size.height)
     return {r, true};
 
-  const pixelSize work = sizeOf(mon->work);
+  const geometry::pixelSize work = sizeOf(mon->work);
   // Integer division truncates toward zero, so an odd surplus shifts a too-wide window right.
-  std::int32_t x = add32(mon->work.Left, sub32(work.width, size.width) / 2);
-  std::int32_t y = add32(mon->work.Top, sub32(work.height, size.height) / 2);
+  std::int32_t x = add32(mon->work.left, sub32(work.width, size.width) / 2);
+  std::int32_t y = add32(mon->work.top, sub32(work.height, size.height) / 2);
   // The title bar must stay reachable; the sides may overhang equally.
-  if (y < mon->work.Top) y = mon->work.Top;
-  if (x != r.Left || y != r.Top) ws.moveWindow(w, x, y);
+  if (y < mon->work.top) y = mon->work.top;
+  if (x != r.left || y != r.top) ws.moveWindow(w, x, y);
   return {r, true};
 }
 
@@ -53,9 +53,9 @@ void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) 
     if (st.identified.insert(w).second) ws.setIdentity(w);
 
     if (ws.now() - st.start < centringPeriod) {
-      pixelSize now = sizeOf(ws.windowRect(w).value_or(rect{}));
+      geometry::pixelSize now = sizeOf(ws.windowRect(w).value_or(geometry::rect{}));
       auto it = st.centredSize.find(w);
-      pixelSize last = it == st.centredSize.end() ? pixelSize{} : it->second;
+      geometry::pixelSize last = it == st.centredSize.end() ? geometry::pixelSize{} : it->second;
       if (now != last) {
         centred c = centerWindow(ws, w);
         if (c.ok) st.centredSize[w] = sizeOf(c.r);

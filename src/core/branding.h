@@ -25,8 +25,8 @@ using iconId = std::uintptr_t;
 enum class iconKind { bigIcon, smallIcon };
 
 struct monitorAreas {
-  rect monitor;
-  rect work;
+  geometry::rect monitor;
+  geometry::rect work;
 };
 
 // The window-system calls that branding makes. Every call is about a window of the game.
@@ -40,7 +40,7 @@ class windowSystem {
   // The taskbar identity for one window; its outcome is not reported.
   virtual void setIdentity(windowId w) = 0;
   // The window rectangle, none when it cannot be read.
-  virtual std::optional<rect> windowRect(windowId w) = 0;
+  virtual std::optional<geometry::rect> windowRect(windowId w) = 0;
   virtual bool isMaximized(windowId w) = 0;
   virtual bool isMinimized(windowId w) = 0;
   // The nearest monitor's rectangle and work area, none when it cannot be had.
@@ -73,7 +73,7 @@ inline constexpr std::chrono::milliseconds passWait{400};
 inline constexpr std::chrono::seconds logFailureGrace{5};
 
 struct centred {
-  rect r;  // as read before any move; all zero when it could not be read
+  geometry::rect r;  // as read before any move; all zero when it could not be read
   bool ok = false;
 };
 
@@ -91,7 +91,7 @@ struct brandIcons {
 struct brandingState {
   std::chrono::steady_clock::time_point start;
   std::set<windowId> identified;
-  std::map<windowId, pixelSize> centredSize;
+  std::map<windowId, geometry::pixelSize> centredSize;
   // Whether a window of the game has been found; the player's log is followed until then.
   bool windowSeen = false;
   bool logDone = false;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands_reply.h"
 #include "launch_watch.h"
-#include "reply.h"
 #include "secret.h"
 #include "session.h"
 #include "settings_store.h"
@@ -24,15 +24,15 @@ namespace commands {
 
 // The parameters of every call, decoded fresh from its JSON; missing fields stay empty or false.
 struct callParams {
-  std::string Server;
-  std::string Username;
-  secret::text Password;  // wiped with the parameters, on every way out of a command
-  bool Remember = false;
-  bool Fullscreen = false;
-  std::string Quality;
-  std::string Display;
-  bool CloseOnPlay = false;
-  std::string What;
+  std::string server;
+  std::string username;
+  secret::text password;  // wiped with the parameters, on every way out of a command
+  bool remember = false;
+  bool fullscreen = false;
+  std::string quality;
+  std::string display;
+  bool closeOnPlay = false;
+  std::string what;
 };
 
 // Decodes the parameters by the reader rules; JSON that is not well-formed changes nothing.
@@ -40,42 +40,42 @@ void decodeParams(std::string_view json, callParams& p);
 
 // What the commands reach outside the core, set up once at start; tests replace them.
 struct services {
-  std::function<void(const std::string&)> openBrowser;
+  std::function<void(const std::string&)> openLink;
   std::function<std::chrono::steady_clock::time_point()> now = [] {
     return std::chrono::steady_clock::now();
   };
   std::shared_ptr<http::client> http;  // the one client of the game server exchanges
-  launch::launchOps launch;            // the platform's part of starting the game
+  launch::ops launch;                  // the platform's part of starting the game
   launch::watchTiming watch;
   page::host* page = nullptr;  // closed after a play that asks for it
 };
 
 // The state every command shares; each part locks for itself.
 struct launcher {
-  settings::settingsStore settings;
-  sessionSlot sess;          // the current login
+  settings::store settings;
+  session::slot sess;        // the current login
   std::string serverSource;  // "file", "config" or empty; set once at start
   services sys;
   launch::startedPlayers players;
 };
 
 // Decodes the parameters and runs the command the method names (compared byte for byte).
-commandReply runCommand(launcher& l, const std::string& method, std::string_view params);
+commands::reply runCommand(launcher& l, const std::string& method, std::string_view params);
 
 // Stores the four game preferences of a prefs or play call and saves them; the settings as stored.
-settings::config storePreferences(launcher& l, const callParams& p);
+settings::record storePreferences(launcher& l, const callParams& p);
 
 // Settings and the page's surroundings.
-commandReply init(launcher& l, callParams& p);
-commandReply prefs(launcher& l, callParams& p);
-commandReply logout(launcher& l, callParams& p);
-commandReply open(launcher& l, callParams& p);
+commands::reply init(launcher& l, callParams& p);
+commands::reply prefs(launcher& l, callParams& p);
+commands::reply logout(launcher& l, callParams& p);
+commands::reply open(launcher& l, callParams& p);
 // The checks of a login's account and password, made before the server is asked: the account
 // name trimmed of white space, or the sentence the page shows.
-outcome<std::string> loginAccount(const std::string& username, const std::string& password);
+outcome::of<std::string> loginAccount(const std::string& username, const std::string& password);
 
 // The game server and the game.
-commandReply status(launcher& l, callParams& p);
-commandReply login(launcher& l, callParams& p);
-commandReply play(launcher& l, callParams& p);
+commands::reply status(launcher& l, callParams& p);
+commands::reply login(launcher& l, callParams& p);
+commands::reply play(launcher& l, callParams& p);
 }  // namespace commands

@@ -3,70 +3,70 @@
 #include <memory>
 
 #include "commands.h"
-#include "game_server.h"
 #include "secret.h"
+#include "server_exchange.h"
 #include "unicode_space.h"
 
 namespace commands {
 
 namespace {
 
-void putServer(result& r, const serverInfo& s) {
-  r["server"] = s.Server;
-  r["online"] = s.Online;
-  r["state"] = s.State;
-  r["name"] = s.Name;
+void putServer(result& r, const server::info& s) {
+  r["server"] = s.server;
+  r["online"] = s.online;
+  r["state"] = s.state;
+  r["name"] = s.name;
 }
 
 }  // namespace
 
-commandReply status(launcher& l, callParams& p) {
-  outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
-  if (!s) return {std::nullopt, s.err};
+commands::reply status(launcher& l, callParams& p) {
+  outcome::of<server::info> s = server::fetchStatus(l.sys.http.get(), p.server);
+  if (!s) return *s.err;
   result r;
   putServer(r, *s.value);
-  return {std::move(r), std::nullopt};
+  return r;
 }
 
-outcome<std::string> loginAccount(const std::string& username, const std::string& password) {
+outcome::of<std::string> loginAccount(const std::string& username, const std::string& password) {
   std::string user = unicode::trimSpace(username);
-  if (user.empty()) return outcome<std::string>::fail(userError("Hãy nhập tài khoản."));
+  if (user.empty()) return outcome::error::user("Hãy nhập tài khoản.");
   // The password is taken as typed: one of spaces is a password.
-  if (password.empty()) return outcome<std::string>::fail(userError("Hãy nhập mật khẩu."));
-  return outcome<std::string>::ok(std::move(user));
+  if (password.empty()) return outcome::error::user("Hãy nhập mật khẩu.");
+  return outcome::of<std::string>::ok(std::move(user));
 }
 
-commandReply login(launcher& l, callParams& p) {
+commands::reply login(launcher& l, callParams& p) {
   // Every buffer of ours that holds the password is a secret string, wiped when it is let go of:
   // the message, the parameters, the decoded field and the request body. The browser, the JSON
   // parser and the HTTP stack may keep short-lived copies of their own, out of our reach.
-  outcome<std::string> account = loginAccount(p.Username, p.Password.str());
-  if (!account) return {std::nullopt, account.err};
+  outcome::of<std::string> account = loginAccount(p.username, p.password.str());
+  if (!account) return *account.err;
   const std::string& user = *account.value;
 
-  outcome<serverInfo> s = server::fetchStatus(l.sys.http.get(), p.Server);
-  if (!s) return {std::nullopt, s.err};
-  outcome<server::loginGrant> g =
-      server::apiLogin(l.sys.http.get(), user, p.Password.str(), *s.value);
-  if (!g) return {std::nullopt, g.err};
+  outcome::of<server::info> s = server::fetchStatus(l.sys.http.get(), p.server);
+  if (!s) return *s.err;
+  outcome::of<server::loginGrant> g =
+      server::apiLogin(l.sys.http.get(), user, p.password.str(), *s.value);
+  if (!g) return *g.err;
 
-  const serverInfo& info = *s.value;
-  auto sess = std::make_shared<session>();
+  const server::info& info = *s.value;
+  auto sess = std::make_shared<session::login>();
   sess->info = info;
   sess->username = g.value->username;
   sess->token = g.value->token;
   sess->at = l.sys.now();
   l.sess.set(std::move(sess));
-  l.settings.update([&](settings::config& c) {
-    c.Server = info.Server;
-    c.Remember = p.Remember;
-    c.Username = p.Remember ? g.value->username : std::string();
+  l.settings.update([&](settings::record& c) {
+    c.server = info.server;
+    c.remember = p.remember;
+    c.username = p.remember ? g.value->username : std::string();
   });
 
   result r;
   r["username"] = g.value->username;
   putServer(r, info);
-  return {std::move(r), std::nullopt};
+  return r;
 }
 
 }  // namespace commands

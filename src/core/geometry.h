@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+namespace geometry {
+
 // Edges as a Win32 RECT has them: right and bottom just outside.
 struct rect {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const rect&) const = default;
 };
 
@@ -13,3 +15,5 @@ struct pixelSize {
   std::int32_t width = 0, height = 0;
   bool operator==(const pixelSize&) const = default;
 };
+
+}  // namespace geometry

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "error.h"
+#include "outcome.h"
 #include "secret.h"
 
 namespace http {
@@ -36,7 +36,7 @@ class client {
   virtual ~client() = default;
   // A response once a status line and headers arrived; otherwise an error that is not a user
   // error (name not resolved, refused, reset, deadline passed before the answer).
-  virtual outcome<response> exchange(const request& req) = 0;
+  virtual outcome::of<response> exchange(const request& req) = 0;
 };
 
 // The platform's client. Tests pass a shorter deadline; the launcher uses the default.

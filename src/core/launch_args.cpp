@@ -19,10 +19,10 @@ std::string escapePathSegment(std::string_view token) {
   return out;
 }
 
-std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std::string& quality,
-                                    const gameWindowSize& size) {
-  const serverInfo& i = s.info;
-  std::string gamePath = i.Base + i.AssetsPath + "k/" + escapePathSegment(s.token) + "/";
+std::vector<std::string> ruffleArgs(const session::login& s, bool fullscreen,
+                                    const std::string& quality, const gameWindowSize& size) {
+  const server::info& i = s.info;
+  std::string gamePath = i.base + i.assetsPath + "k/" + escapePathSegment(s.token) + "/";
   std::vector<std::string> args = {
       "--tcp-connections",
       "allow",
@@ -43,9 +43,9 @@ std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std
   };
   if (fullscreen) args.push_back("--fullscreen");
   for (std::string p : {
-           "-Pserverip=" + i.Host,
-           "-Pserverport=" + std::to_string(i.GamePort),
-           "-Ppolicyfileport=" + std::to_string(i.PolicyPort),
+           "-Pserverip=" + i.host,
+           "-Pserverport=" + std::to_string(i.gamePort),
+           "-Ppolicyfileport=" + std::to_string(i.policyPort),
            "-Pgamepath=" + gamePath,
            "-Prespath=" + gamePath + "Resource/",
            "-Pusername=" + s.username,

@@ -15,7 +15,7 @@ namespace launch {
 std::string escapePathSegment(std::string_view token);
 
 // The player's argument list: 31 arguments in a window, 32 in full screen.
-std::vector<std::string> ruffleArgs(const session& s, bool fullscreen, const std::string& quality,
-                                    const gameWindowSize& size);
+std::vector<std::string> ruffleArgs(const session::login& s, bool fullscreen,
+                                    const std::string& quality, const gameWindowSize& size);
 
 }  // namespace launch

@@ -7,12 +7,12 @@
 
 namespace launch {
 
-outcome<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay) {
-  bool started = platform::startTask([&h, delay] {
+outcome::of<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay) {
+  auto started = platform::startTask([&h, delay] {
     std::this_thread::sleep_for(delay);
     h.dispatch([&h] { h.quit(); });
   });
-  if (!started) return error::other("cannot start the close timer");
+  if (!started) return outcome::error::other("cannot start the close timer");
   return {};
 }
 

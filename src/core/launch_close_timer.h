@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "error.h"
+#include "outcome.h"
 
 namespace page {
 class host;  // page_host.h
@@ -13,6 +13,6 @@ namespace launch {
 
 // After the delay, on a thread of its own, has the window thread end the page's loop. Never
 // cancelled. Fails when no thread could be started: the launcher then stays open.
-outcome<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay);
+outcome::of<void> startCloseTimer(page::host& h, std::chrono::milliseconds delay);
 
 }  // namespace launch

@@ -32,7 +32,7 @@ std::string rememberedBackend(const std::string& path, const std::vector<std::st
   if (path.empty()) return kDefaultBackend;
   auto bytes = platform::readFile(path, 64);
   if (!bytes) return kDefaultBackend;
-  std::string name = unicode::trimSpace(*bytes);
+  std::string name = unicode::trimSpace(*bytes.value);
   return std::find(order.begin(), order.end(), name) != order.end() ? name : kDefaultBackend;
 }
 
@@ -43,9 +43,9 @@ void rememberBackend(const std::string& path, const std::string& backend) {
   // A file of its own for each writer, renamed over the old one: a launcher reading it at the
   // same moment sees the old name or the new one, never half of one.
   std::string tmp = path + "." + std::to_string(platform::processId()) + ".tmp";
-  platform::removeFile(tmp);
+  (void)platform::removeFile(tmp);  // left by a launcher that crashed here; seldom there
   if (!platform::writeNewFileDurably(tmp, backend + "\n")) return;
-  if (!platform::replaceFile(tmp, path)) platform::removeFile(tmp);
+  if (!platform::replaceFile(tmp, path)) (void)platform::removeFile(tmp);
 }
 
 }  // namespace launch

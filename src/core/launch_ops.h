@@ -7,29 +7,30 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
 #include "launch_graphics.h"
 #include "launch_player.h"
+#include "launch_player_log.h"
 #include "launch_window_size.h"
+#include "outcome.h"
 #include "settings.h"
 
 namespace launch {
 
-struct launchOps {
+struct ops {
   // The player program, or the user error that says it is missing.
-  std::function<outcome<std::string>()> playerProgram;
+  std::function<outcome::of<std::string>()> playerProgram;
   // The primary display's work area, which the game's window size is computed from.
   std::function<workAreaInfo()> workArea;
   // Starts the player in its own folder with its output in the log (discarded when the log
   // cannot be opened), then the branding helper for it while the player is still held; the
   // helper's failures are ignored. The error carries the system's reason the player did not
   // start.
-  std::function<outcome<std::shared_ptr<playerProcess>>(
+  std::function<outcome::of<std::shared_ptr<playerProcess>>(
       const std::string& exe, const std::vector<std::string>& args, const std::string& log)>
       startPlayer;
   // Where the player's output goes: "ruffle.log" in the settings folder, none without one;
   // tests point it elsewhere.
-  std::function<std::string()> logPath = settings::playerLogPath;
+  std::function<std::string()> logPath = playerLogPath;
   // The graphics backends the player may draw with here, in the order to try them when it cannot
   // create its renderer: its own default first, the most compatible last.
   std::vector<std::string> graphicsBackends{kDefaultBackend};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "settings.h"
 #include "unicode_space.h"
 
 namespace launch {
@@ -105,9 +106,13 @@ std::string tailText(std::string_view text, std::size_t n) {
   return unicode::trimSpace(joinLines(pieces, from));
 }
 
+std::string playerLogPath() {
+  return settings::fileIn("ruffle.log");
+}
+
 std::string tail(const std::string& path, std::size_t n) {
   auto bytes = platform::readFile(path, kLogReadLimit);
-  return bytes ? exitReason(*bytes, n) : std::string();
+  return bytes ? exitReason(*bytes.value, n) : std::string();
 }
 
 std::string exitReason(std::string_view log, std::size_t n) {
@@ -171,9 +176,9 @@ bool playerLogScan::feed(std::string_view bytes) {
 bool logFollower::readOn() {
   if (scan_.failure() || scan_.rendererFailed()) return true;
   auto bytes = platform::readFileFrom(path_, offset_, kFollowChunk);
-  if (!bytes || bytes->empty()) return false;
-  offset_ += bytes->size();
-  return scan_.feed(*bytes);
+  if (!bytes || bytes.value->empty()) return false;
+  offset_ += bytes.value->size();
+  return scan_.feed(*bytes.value);
 }
 
 }  // namespace launch

@@ -10,6 +10,9 @@
 
 namespace launch {
 
+// Where the player's output goes: "ruffle.log" in the settings folder; empty without one.
+std::string playerLogPath();
+
 // The text without terminal escape sequences (the player colours its log whether or not it
 // writes to a terminal) and without any other control character but the line feed; a tab
 // becomes a space.

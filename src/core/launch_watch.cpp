@@ -56,9 +56,9 @@ sight lookAt(startedPlayer& p, logFollower* log) {
 // After the watch's deadline: looks at the player now and then until it shows a window or ends,
 // and ends it once its log says the movie could not be loaded, as it would otherwise stay unseen
 // until the player logs out.
-outcome<void> follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
-                     std::chrono::milliseconds every, std::shared_ptr<watchClock> clock) {
-  bool started = platform::startTask([p, log, every, clock] {
+outcome::of<void> follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollower> log,
+                         std::chrono::milliseconds every, std::shared_ptr<watchClock> clock) {
+  auto started = platform::startTask([p, log, every, clock] {
     for (;;) {
       {
         std::unique_lock lock(p->mu);
@@ -68,14 +68,14 @@ outcome<void> follow(std::shared_ptr<startedPlayer> p, std::shared_ptr<logFollow
       if (lookAt(*p, log.get()) != sight::nothing) return;
     }
   });
-  if (!started) return error::other("cannot start the thread that follows the player");
+  if (!started) return outcome::error::other("cannot start the thread that follows the player");
   return {};
 }
 
 }  // namespace
 
-outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
-                         const std::string& quality, watchTiming timing) {
+outcome::of<bool> launchGame(const launch::ops& ops, const session::login& s, bool fullscreen,
+                             const std::string& quality, watchTiming timing) {
   startedPlayers none;
   return launchGame(ops, none, s, fullscreen, quality, timing);
 }
@@ -85,23 +85,23 @@ namespace {
 // How one start of the player went.
 struct attempt {
   enum { shown, notSeen, noRenderer, failed } what;
-  std::optional<error> err;  // for failed
+  std::optional<outcome::error> err;  // for failed
 };
 
-attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::string& exe,
+attempt startAndWatch(const launch::ops& ops, startedPlayers& earlier, const std::string& exe,
                       const std::vector<std::string>& args, const std::string& logPath,
                       const watchTiming& timing) {
   earlier.endUnseen();
   auto started = ops.startPlayer(exe, args, logPath);
   if (started.err)
-    return {attempt::failed, userError("Không mở được Ruffle: " + started.err->text())};
+    return {attempt::failed, outcome::error::user("Không mở được Ruffle: " + started.err->text())};
   auto p = std::make_shared<startedPlayer>();
   p->process = *started.value;
   earlier.add(p);
   // Only this player's own output can say that its movie failed.
   auto log = p->process->writesLog() ? std::make_shared<logFollower>(logPath) : nullptr;
 
-  bool waiting = platform::startTask([p] {
+  auto waiting = platform::startTask([p] {
     auto code = p->process->waitExit();
     std::lock_guard lock(p->mu);
     p->ended = true;
@@ -111,7 +111,8 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
   if (!waiting) {
     // Unwatched, it could stay unseen for good.
     p->process->terminate();
-    return {attempt::failed, error::other("cannot start the thread that waits for the player")};
+    return {attempt::failed,
+            outcome::error::other("cannot start the thread that waits for the player")};
   }
 
   // A player that could not draw is started again with another backend: the next one must not
@@ -135,7 +136,7 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
       if (log && log->readOn() && log->rendererFailed()) return {attempt::noRenderer, {}};
       std::string t = log ? tail(logPath, 3) : std::string();
       if (!t.empty()) msg += "\n" + t;
-      return {attempt::failed, userError(std::move(msg))};
+      return {attempt::failed, outcome::error::user(std::move(msg))};
     }
     auto now = clock.now();
     if (now >= deadline) {
@@ -153,7 +154,7 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
     lock.lock();
     if (seen == sight::window) return {attempt::shown, {}};
     if (seen == sight::failure)
-      return {attempt::failed, userError(movieNotLoaded(*log->failure()))};
+      return {attempt::failed, outcome::error::user(movieNotLoaded(*log->failure()))};
     // Ticks missed during a slow check are dropped; at most one waits to be taken.
     now = clock.now();
     nextTick += timing.tick;
@@ -163,10 +164,11 @@ attempt startAndWatch(const launchOps& ops, startedPlayers& earlier, const std::
 
 }  // namespace
 
-outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
-                         bool fullscreen, const std::string& quality, watchTiming timing) {
+outcome::of<bool> launchGame(const launch::ops& ops, startedPlayers& earlier,
+                             const session::login& s, bool fullscreen, const std::string& quality,
+                             watchTiming timing) {
   auto exe = ops.playerProgram();
-  if (exe.err) return outcome<bool>::fail(*exe.err);
+  if (exe.err) return *exe.err;
   auto args = ruffleArgs(s, fullscreen, quality, gameWindowFor(ops.workArea()));
   const std::string logPath = ops.logPath();
   const std::string memory = ops.graphicsMemoryPath ? ops.graphicsMemoryPath() : std::string();
@@ -181,13 +183,13 @@ outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const se
       case attempt::shown:
         // It draws: the next play starts with it, and no box shows on the way.
         if (backend.current() != remembered) rememberBackend(memory, backend.current());
-        return outcome<bool>::ok(true);
+        return outcome::of<bool>::ok(true);
       case attempt::notSeen:
-        return outcome<bool>::ok(false);
+        return outcome::of<bool>::ok(false);
       case attempt::failed:
-        return outcome<bool>::fail(*a.err);
+        return *a.err;
       case attempt::noRenderer:
-        if (!backend.next()) return outcome<bool>::fail(userError(noGraphics(tried)));
+        if (!backend.next()) return outcome::error::user(noGraphics(tried));
         break;
     }
   }

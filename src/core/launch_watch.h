@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "error.h"
 #include "launch_clock.h"
 #include "launch_ops.h"
 #include "launch_player.h"
+#include "outcome.h"
 #include "session.h"
 
 namespace launch {
@@ -34,10 +34,11 @@ struct watchTiming {
 // does the play fail, with one message. The first start uses the backend remembered for this
 // machine (the player's default when none is), and a backend other than that one that brings the
 // window up is remembered in its place.
-outcome<bool> launchGame(const launchOps& ops, startedPlayers& earlier, const session& s,
-                         bool fullscreen, const std::string& quality, watchTiming timing = {});
+outcome::of<bool> launchGame(const launch::ops& ops, startedPlayers& earlier,
+                             const session::login& s, bool fullscreen, const std::string& quality,
+                             watchTiming timing = {});
 // The same with no earlier players to end.
-outcome<bool> launchGame(const launchOps& ops, const session& s, bool fullscreen,
-                         const std::string& quality, watchTiming timing = {});
+outcome::of<bool> launchGame(const launch::ops& ops, const session::login& s, bool fullscreen,
+                             const std::string& quality, watchTiming timing = {});
 
 }  // namespace launch

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "error.h"
+#include "outcome.h"
 #include "secret.h"
 
 namespace page {
@@ -49,10 +49,10 @@ class browser {
   // Opens the message channel `name` for the documents loaded afterwards. Returns the script
   // statement that sets the variable `wv` to the object whose postMessage(value) sends to it, or to
   // nothing when the channel is missing.
-  virtual outcome<std::string> openChannel(const std::string& name) = 0;
+  virtual outcome::of<std::string> openChannel(const std::string& name) = 0;
   // Runs `script` at the start of every document loaded afterwards, before the document's own
   // scripts. In place when the call returns.
-  virtual outcome<void> addStartScript(const std::string& script) = 0;
+  virtual outcome::of<void> addStartScript(const std::string& script) = 0;
   // Starts loading the document; false when the navigation could not be started.
   virtual bool loadHtml(const std::string& html) = 0;
   // Runs a script in the current document.

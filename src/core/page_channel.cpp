@@ -3,7 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "json_fields.h"
+#include "jsonfields.h"
 
 namespace page {
 
@@ -44,19 +44,19 @@ std::optional<pageCall> decodeCall(std::string_view json) {
                   std::move(v[2].get_ref<std::string&>()), std::move(v[3].get_ref<std::string&>())};
 }
 
-void pageGuard::ownNavigationRequested() {
+void guard::ownNavigationRequested() {
   ++requested_;
   // The old document's messages must not count for the new one.
   source_.reset();
   held_.clear();
 }
 
-void pageGuard::ownNavigationFailed() {
+void guard::ownNavigationFailed() {
   // Left standing, the request would let the next foreign navigation through.
   if (requested_ > 0) --requested_;
 }
 
-bool pageGuard::navigationStarting(uint64_t navigationId) {
+bool guard::navigationStarting(uint64_t navigationId) {
   if (loading_ && *loading_ == navigationId) return true;  // a redirect of ours keeps its id
   if (requested_ == 0) return false;
   --requested_;
@@ -64,8 +64,8 @@ bool pageGuard::navigationStarting(uint64_t navigationId) {
   return true;
 }
 
-std::deque<secret::text> pageGuard::navigationCompleted(uint64_t navigationId, bool success,
-                                                        const std::string& source) {
+std::deque<secret::text> guard::navigationCompleted(uint64_t navigationId, bool success,
+                                                    const std::string& source) {
   std::deque<secret::text> ready;
   if (!loading_ || *loading_ != navigationId) return ready;
   loading_.reset();
@@ -78,7 +78,7 @@ std::deque<secret::text> pageGuard::navigationCompleted(uint64_t navigationId, b
   return ready;
 }
 
-std::optional<secret::text> pageGuard::message(const std::string& source, secret::text json) {
+std::optional<secret::text> guard::message(const std::string& source, secret::text json) {
   if (loading_) {
     if (held_.size() < kMaxHeld) held_.emplace_back(source, std::move(json));
     return std::nullopt;

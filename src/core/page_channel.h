@@ -35,7 +35,7 @@ std::optional<pageCall> decodeCall(std::string_view json);
 // show starts may proceed; messages count only when they come from the document it loaded, whose
 // source is taken from the browser when that navigation completes rather than assumed (a
 // document loaded from a string reports about:blank today, and that is not ours to promise).
-class pageGuard {
+class guard {
  public:
   // The host is about to load its document: the next navigation that starts is ours.
   void ownNavigationRequested();

@@ -27,7 +27,7 @@ host::~host() {
   browser_.attach(nullptr);
 }
 
-outcome<void> host::bind() {
+outcome::of<void> host::bind() {
   auto channel = browser_.openChannel(kBinding);
   if (!channel) return *channel.err;
   if (auto added = browser_.addStartScript(bindingScript(kBinding, *channel.value)); !added)

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge.h"
+#include "page_bridge.h"
 #include "page_browser.h"
 #include "page_channel.h"
 
@@ -32,7 +32,7 @@ class host final : private browserEvents {
 
   // Makes the binding a global function of every document loaded afterwards, present before the
   // document's own scripts run.
-  outcome<void> bind();
+  outcome::of<void> bind();
   // Loads the document, which alone may then call the host; replies to the calls of an earlier
   // document are dropped from now on. False when the browser could not start loading it.
   bool show(const std::string& html);
@@ -65,7 +65,7 @@ class host final : private browserEvents {
   void giveUp(const std::string& text);
 
   browser& browser_;
-  pageGuard guard_;
+  guard guard_;
   bool bound_ = false;
   uint64_t numbered_ = 0;            // numbers given to navigations that came without one
   std::optional<uint64_t> letFrom_;  // the number of the unnumbered navigation let through last

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "outcome.h"
 #include "paths.h"
 
 namespace platform {
@@ -28,36 +27,36 @@ std::string envVar(const char* key);
 // path; otherwise an error that names what was missing. Windows: "APPDATA", else the system's
 // roaming application data folder. Elsewhere (XDG Base Directory): XDG_CONFIG_HOME, else
 // HOME/.config; a relative value counts as unset.
-outcome<std::string> userConfigDir();
+outcome::of<std::string> userConfigDir();
 
-// The whole file, or none when it cannot be read or is longer than maxBytes.
-std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes);
+// The whole file; an error when it cannot be read or is longer than maxBytes.
+outcome::of<std::string> readFile(const std::string& path, std::size_t maxBytes);
 
-// At most maxBytes of the file from `offset` on: empty at or past its end, none when it cannot be
-// read. The file may be open for writing elsewhere.
-std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
-                                        std::size_t maxBytes);
+// At most maxBytes of the file from `offset` on: empty at or past its end, an error when it cannot
+// be read. The file may be open for writing elsewhere.
+outcome::of<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                      std::size_t maxBytes);
 
-// Creates the folder and any missing parents; true when it exists afterwards.
-bool makeDirs(const std::string& path);
+// Creates the folder and any missing parents; success when it exists afterwards.
+outcome::of<void> makeDirs(const std::string& path);
 
 // The id of the running process.
 unsigned long processId();
 
 // Creates the file, failing when the name is taken, writes the bytes and flushes them to the disk
 // before returning. A file it created but could not finish is removed.
-bool writeNewFileDurably(const std::string& path, std::string_view bytes);
+outcome::of<void> writeNewFileDurably(const std::string& path, std::string_view bytes);
 
-// Removes the file; true when it was removed.
-bool removeFile(const std::string& path);
+// Removes the file.
+outcome::of<void> removeFile(const std::string& path);
 
 // Renames `from` over `to`, replacing an existing file, as one step on the disk.
-bool replaceFile(const std::string& from, const std::string& to);
+outcome::of<void> replaceFile(const std::string& from, const std::string& to);
 
 // The full path of the running executable, links resolved; empty when it cannot be had.
 std::string executablePath();
 
-// Runs the task on a new thread that nobody waits for; false when no thread could be started.
-bool startTask(std::function<void()> task);
+// Runs the task on a new thread that nobody waits for; an error when no thread could be started.
+outcome::of<void> startTask(std::function<void()> task);
 
 }  // namespace platform

@@ -13,22 +13,22 @@ constexpr std::chrono::milliseconds kCloseDelay{1200};
 const char* const kRelogin = "Phiên đăng nhập đã hết hạn. Vui lòng đăng nhập lại.";
 }  // namespace
 
-commandReply play(launcher& l, callParams& p) {
-  const settings::config stored = storePreferences(l, p);
-  sessionRef s = l.sess.get();
+commands::reply play(launcher& l, callParams& p) {
+  const settings::record stored = storePreferences(l, p);
+  session::ref s = l.sess.get();
   if (!s || l.sys.now() - s->at > kSessionLifetime) {
     l.sess.clearIf(s);
-    return {result{{"relogin", true}}, userError(kRelogin)};
+    return reply(outcome::error::user(kRelogin), {{"relogin", true}});
   }
 
   auto launched =
-      launchGame(l.sys.launch, l.players, *s, stored.Fullscreen, stored.Quality, l.sys.watch);
-  if (launched.err) return {std::nullopt, *launched.err};
+      launchGame(l.sys.launch, l.players, *s, stored.fullscreen, stored.quality, l.sys.watch);
+  if (launched.err) return *launched.err;
 
   bool shown = *launched.value;
-  bool closing = shown && stored.CloseOnPlay && l.sys.page &&
+  bool closing = shown && stored.closeOnPlay && l.sys.page &&
                  launch::startCloseTimer(*l.sys.page, kCloseDelay);
-  return {result{{"ok", true}, {"shown", shown}, {"closing", closing}}, std::nullopt};
+  return result{{"ok", true}, {"shown", shown}, {"closing", closing}};
 }
 
 }  // namespace commands

@@ -13,8 +13,8 @@ const char* const kEmptyMessage = "Hãy nhập địa chỉ máy chủ, ví dụ
 const char* const kPortMessage = "Cổng máy chủ không hợp lệ: ";
 const char* const kHostMessage = "Địa chỉ máy chủ không hợp lệ: ";
 
-normalizedServer fail(std::string msg) {
-  return {{}, {}, userError(std::move(msg))};
+outcome::error fail(std::string msg) {
+  return outcome::error::user(std::move(msg));
 }
 
 // The longest name DNS carries, as text (RFC 1035: 255 octets on the wire).
@@ -127,7 +127,7 @@ bool matchesHostPattern(std::string_view s) {
   return true;
 }
 
-normalizedServer normalizeServer(std::string_view text) {
+outcome::of<normalizedServer> normalizeServer(std::string_view text) {
   const std::string trimmed = unicode::trimSpace(text);
   std::string_view t = trimmed;
   if (ascii::startsWithFold(t, "http://"))
@@ -146,8 +146,8 @@ normalizedServer normalizeServer(std::string_view text) {
 
   std::string h(host);
   std::string p = std::to_string(*port);
-  if (h.find(':') != std::string::npos) return {"[" + h + "]:" + p, h, std::nullopt};
-  return {h + ":" + p, h, std::nullopt};
+  if (h.find(':') != std::string::npos) return normalizedServer{"[" + h + "]:" + p, h};
+  return normalizedServer{h + ":" + p, h};
 }
 
 }  // namespace server

@@ -5,21 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "outcome.h"
 
 namespace server {
 
 inline constexpr int kDefaultServerPort = 8080;
 
 struct normalizedServer {
-  std::string address;       // host ":" port; an IPv6 host in square brackets
-  std::string host;          // no port, no brackets, letter case as given
-  std::optional<error> err;  // a user error, with both strings empty
+  std::string address;  // host ":" port; an IPv6 host in square brackets
+  std::string host;     // no port, no brackets, letter case as given
 };
 
 // Accepts surrounding white space, one "http://" or "https://" prefix, a path, query or fragment
-// (cut off), and a missing port (8080). Pure; safe to call from any thread.
-normalizedServer normalizeServer(std::string_view text);
+// (cut off), and a missing port (8080); anything else is a user error. Pure; safe to call from any
+// thread.
+outcome::of<normalizedServer> normalizeServer(std::string_view text);
 
 // The base of every address on the server: "http://" and the canonical address.
 inline std::string httpBase(std::string_view address) {

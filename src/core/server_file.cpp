@@ -35,8 +35,8 @@ std::string serverFromFiles(const std::vector<std::string>& candidates) {
   for (const std::string& path : candidates) {
     auto bytes = platform::readFile(path, kServerFileMaxBytes);
     if (!bytes) continue;
-    auto s = normalizeServer(parseServerFile(*bytes));
-    if (!s.err) return s.address;
+    auto s = normalizeServer(parseServerFile(*bytes.value));
+    if (s) return s.value->address;
   }
   return {};
 }
@@ -45,20 +45,19 @@ std::string serverFromFile() {
   return serverFromFiles(ownCandidates());
 }
 
-std::string applyServerFile(settings::settingsStore& store) {
+std::string applyServerFile(settings::store& store) {
   return applyServerFile(store, ownCandidates());
 }
 
-std::string applyServerFile(settings::settingsStore& store,
-                            const std::vector<std::string>& candidates) {
+std::string applyServerFile(settings::store& store, const std::vector<std::string>& candidates) {
   const std::string s = serverFromFiles(candidates);
   if (!s.empty()) {
     // The same address again is not written: a file that names the server does not rewrite the
     // settings at every start.
-    if (s != store.read().Server) store.update([&](settings::config& c) { c.Server = s; });
+    if (s != store.read().server) store.update([&](settings::record& c) { c.server = s; });
     return "file";
   }
-  return store.read().Server.empty() ? "" : "config";
+  return store.read().server.empty() ? "" : "config";
 }
 
 }  // namespace server

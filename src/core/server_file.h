@@ -29,9 +29,8 @@ std::string serverFromFile();
 // Puts the address of the first candidate that yields one into the stored settings, which the
 // store saves when it changed, and gives where the server address came from: "file", "config" or
 // empty.
-std::string applyServerFile(settings::settingsStore& store,
-                            const std::vector<std::string>& candidates);
+std::string applyServerFile(settings::store& store, const std::vector<std::string>& candidates);
 // The same for the candidates beside the running executable.
-std::string applyServerFile(settings::settingsStore& store);
+std::string applyServerFile(settings::store& store);
 
 }  // namespace server

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "json_fields.h"
+#include "jsonfields.h"
 #include "paths.h"
 #include "platform.h"
 #include "product.h"
@@ -44,96 +44,88 @@ bool isDisplay(const std::string& d) {
   return contains(kDisplays, d);
 }
 
-outcome<std::string> findConfigDir() {
-  outcome<std::string> base = platform::userConfigDir();
+outcome::of<std::string> findDir() {
+  outcome::of<std::string> base = platform::userConfigDir();
   if (!base) return base;
-  return outcome<std::string>::ok(
+  return outcome::of<std::string>::ok(
       paths::join(platform::pathStyle(), {*base.value, QLM_PRODUCT_NAME}));
 }
 
-std::string configDir() {
-  outcome<std::string> dir = findConfigDir();
-  return dir ? *dir.value : std::string();
+std::string dir() {
+  outcome::of<std::string> found = findDir();
+  return found ? *found.value : std::string();
 }
 
-namespace {
-// A file in the settings folder; empty, never a name relative to the current folder, when there is
-// no settings folder.
-std::string inConfigDir(const char* name) {
-  const std::string dir = configDir();
-  return dir.empty() ? std::string() : paths::join(platform::pathStyle(), {dir, name});
-}
-}  // namespace
-
-std::string configPath() {
-  return inConfigDir("config.json");
+std::string fileIn(const char* name) {
+  const std::string folder = dir();
+  return folder.empty() ? std::string() : paths::join(platform::pathStyle(), {folder, name});
 }
 
-std::string playerLogPath() {
-  return inConfigDir("ruffle.log");
+std::string filePath() {
+  return fileIn("config.json");
 }
 
-config decodeConfig(std::string_view bytes) {
-  config c;
-  jsonfields::decodeFields(bytes, {{"server", &c.Server},
-                                   {"remember", &c.Remember},
-                                   {"username", &c.Username},
-                                   {"fullscreen", &c.Fullscreen},
-                                   {"quality", &c.Quality},
-                                   {"display", &c.Display},
-                                   {"closeOnPlay", &c.CloseOnPlay}});
-  c.Server = unicode::trimSpace(c.Server);
-  if (!isQuality(c.Quality)) c.Quality = kDefaultQuality;
-  if (!isDisplay(c.Display)) c.Display = kDefaultDisplay;
-  if (!c.Remember) c.Username.clear();
+record decode(std::string_view bytes) {
+  record c;
+  jsonfields::decodeFields(bytes, {{"server", &c.server},
+                                   {"remember", &c.remember},
+                                   {"username", &c.username},
+                                   {"fullscreen", &c.fullscreen},
+                                   {"quality", &c.quality},
+                                   {"display", &c.display},
+                                   {"closeOnPlay", &c.closeOnPlay}});
+  c.server = unicode::trimSpace(c.server);
+  if (!isQuality(c.quality)) c.quality = kDefaultQuality;
+  if (!isDisplay(c.display)) c.display = kDefaultDisplay;
+  if (!c.remember) c.username.clear();
   return c;
 }
 
-config loadConfig() {
-  outcome<std::string> dir = findConfigDir();
-  if (!dir) {
+record load() {
+  outcome::of<std::string> folder = findDir();
+  if (!folder) {
     // Said once, at start, for whoever runs the launcher from a terminal.
     std::fprintf(stderr, "%s: %s; settings are not kept\n", QLM_PRODUCT_NAME,
-                 dir.err->text().c_str());
-    return config{};
+                 folder.err->text().c_str());
+    return record{};
   }
-  const std::string path = paths::join(platform::pathStyle(), {*dir.value, "config.json"});
-  std::optional<std::string> bytes = platform::readFile(path, kConfigMaxBytes);
-  return decodeConfig(bytes ? *bytes : std::string());
+  const std::string path = paths::join(platform::pathStyle(), {*folder.value, "config.json"});
+  outcome::of<std::string> bytes = platform::readFile(path, kFileMaxBytes);
+  return decode(bytes ? *bytes.value : std::string());
 }
 
-std::string encodeConfig(const config& c) {
+std::string encode(const record& c) {
   std::string out = "{\n";
-  out += "  \"server\": " + jsonfields::jsonQuote(c.Server) + ",\n";
-  out += std::string("  \"remember\": ") + boolText(c.Remember) + ",\n";
-  if (c.Remember && !c.Username.empty())
-    out += "  \"username\": " + jsonfields::jsonQuote(c.Username) + ",\n";
-  out += std::string("  \"fullscreen\": ") + boolText(c.Fullscreen) + ",\n";
-  out += "  \"quality\": " + jsonfields::jsonQuote(c.Quality) + ",\n";
-  out += "  \"display\": " + jsonfields::jsonQuote(c.Display) + ",\n";
-  out += std::string("  \"closeOnPlay\": ") + boolText(c.CloseOnPlay) + "\n";
+  out += "  \"server\": " + jsonfields::jsonQuote(c.server) + ",\n";
+  out += std::string("  \"remember\": ") + boolText(c.remember) + ",\n";
+  if (c.remember && !c.username.empty())
+    out += "  \"username\": " + jsonfields::jsonQuote(c.username) + ",\n";
+  out += std::string("  \"fullscreen\": ") + boolText(c.fullscreen) + ",\n";
+  out += "  \"quality\": " + jsonfields::jsonQuote(c.quality) + ",\n";
+  out += "  \"display\": " + jsonfields::jsonQuote(c.display) + ",\n";
+  out += std::string("  \"closeOnPlay\": ") + boolText(c.closeOnPlay) + "\n";
   out += "}";
   return out;
 }
 
-void saveConfig(config c) {
-  if (!c.Remember) c.Username.clear();
-  const std::string bytes = encodeConfig(c);
-  const std::string dir = configDir();
-  if (dir.empty()) return;  // no settings folder: nothing is saved, as with any failed save
-  const std::string path = paths::join(platform::pathStyle(), {dir, "config.json"});
+void save(record c) {
+  if (!c.remember) c.username.clear();
+  const std::string bytes = encode(c);
+  const std::string folder = dir();
+  if (folder.empty()) return;  // no settings folder: nothing is saved, as with any failed save
+  const std::string path = paths::join(platform::pathStyle(), {folder, "config.json"});
   // One save at a time in this process: an earlier save still flushing its file must not rename
   // it over a later one.
   static std::mutex saving;
   std::lock_guard<std::mutex> lock(saving);
-  if (!platform::makeDirs(dir)) return;
+  if (!platform::makeDirs(folder)) return;
   // Each save writes a file of its own, so another launcher saving at the same moment can neither
   // truncate it nor rename it half-written. A name already taken, left by a crashed launcher that
   // had the same process id, is passed over for the next one.
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
     const std::string tmp = temporaryPath(path);
     if (!platform::writeNewFileDurably(tmp, bytes)) continue;
-    if (!platform::replaceFile(tmp, path)) platform::removeFile(tmp);
+    if (!platform::replaceFile(tmp, path)) (void)platform::removeFile(tmp);
     return;
   }
 }

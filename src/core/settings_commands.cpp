@@ -16,68 +16,68 @@ const char* const kNoServerMessage = "Hãy nhập địa chỉ máy chủ trư�
 // "http://" and the canonical address, or empty when the string is no server address.
 std::string baseAddress(const std::string& server) {
   auto s = server::normalizeServer(server);
-  return s.err ? std::string() : server::httpBase(s.address);
+  return s ? server::httpBase(s.value->address) : std::string();
 }
 
 }  // namespace
 
-settings::config storePreferences(launcher& l, const callParams& p) {
-  return l.settings.update([&](settings::config& c) {
-    c.Fullscreen = p.Fullscreen;
-    c.Quality = settings::isQuality(p.Quality) ? p.Quality : settings::kDefaultQuality;
-    c.Display = settings::isDisplay(p.Display) ? p.Display : settings::kDefaultDisplay;
-    c.CloseOnPlay = p.CloseOnPlay;
+settings::record storePreferences(launcher& l, const callParams& p) {
+  return l.settings.update([&](settings::record& c) {
+    c.fullscreen = p.fullscreen;
+    c.quality = settings::isQuality(p.quality) ? p.quality : settings::kDefaultQuality;
+    c.display = settings::isDisplay(p.display) ? p.display : settings::kDefaultDisplay;
+    c.closeOnPlay = p.closeOnPlay;
   });
 }
 
-commandReply init(launcher& l, callParams&) {
-  const settings::config c = l.settings.read();
+commands::reply init(launcher& l, callParams&) {
+  const settings::record c = l.settings.read();
   result r{
-      {"server", c.Server},
+      {"server", c.server},
       {"serverSource", l.serverSource},
-      {"username", c.Username},
-      {"remember", c.Remember},
-      {"fullscreen", c.Fullscreen},
-      {"quality", c.Quality},
-      {"display", c.Display},
-      {"closeOnPlay", c.CloseOnPlay},
+      {"username", c.username},
+      {"remember", c.remember},
+      {"fullscreen", c.fullscreen},
+      {"quality", c.quality},
+      {"display", c.display},
+      {"closeOnPlay", c.closeOnPlay},
       {"version", std::string(QLM_VERSION)},
       {"os", std::string(platform::osName())},
   };
-  return {std::move(r), std::nullopt};
+  return r;
 }
 
-commandReply prefs(launcher& l, callParams& p) {
+commands::reply prefs(launcher& l, callParams& p) {
   storePreferences(l, p);
-  return {result{}, std::nullopt};
+  return result{};
 }
 
-commandReply logout(launcher& l, callParams&) {
+commands::reply logout(launcher& l, callParams&) {
   l.sess.clear();
-  return {result{}, std::nullopt};
+  return result{};
 }
 
-commandReply open(launcher& l, callParams& p) {
-  sessionRef sess = l.sess.get();
-  std::string stored = sess ? std::string() : l.settings.read().Server;
+commands::reply open(launcher& l, callParams& p) {
+  session::ref sess = l.sess.get();
+  std::string stored = sess ? std::string() : l.settings.read().server;
   // The session's server is normalised again rather than its Base taken as it stands, so that
   // nothing but a canonical address ever reaches the shell.
-  std::string base = baseAddress(sess ? sess->info.Server : stored);
-  if (!p.Server.empty()) {
-    std::string fromParam = baseAddress(p.Server);
+  std::string base = baseAddress(sess ? sess->info.server : stored);
+  if (!p.server.empty()) {
+    std::string fromParam = baseAddress(p.server);
     if (!fromParam.empty()) base = std::move(fromParam);
   }
 
   std::optional<std::string> target;
-  if (p.What == "webview2") {
+  if (p.what == "webview2") {
     target = std::string(web::kWebView2DownloadPage);
   } else if (!base.empty()) {
     for (const web::serverPage& page : web::kServerPages)
-      if (p.What == page.what) target = base + std::string(page.path);
+      if (p.what == page.what) target = base + std::string(page.path);
   }
-  if (!target) return {std::nullopt, userError(kNoServerMessage)};
-  if (l.sys.openBrowser) l.sys.openBrowser(*target);
-  return {result{}, std::nullopt};
+  if (!target) return outcome::error::user(kNoServerMessage);
+  if (l.sys.openLink) l.sys.openLink(*target);
+  return result{};
 }
 
 }  // namespace commands

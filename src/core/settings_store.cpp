@@ -4,21 +4,20 @@
 
 namespace settings {
 
-settingsStore::settingsStore(config initial, saveFn save)
-    : save_(std::move(save)), cfg_(std::move(initial)) {}
+store::store(record initial, saveFn save) : save_(std::move(save)), cfg_(std::move(initial)) {}
 
-config settingsStore::read() const {
+record store::read() const {
   std::lock_guard lock(mu_);
   return cfg_;
 }
 
-void settingsStore::reset(config c) {
+void store::reset(record c) {
   std::lock_guard lock(mu_);
   cfg_ = std::move(c);
 }
 
-config settingsStore::update(const std::function<void(config&)>& change) {
-  config copy;
+record store::update(const std::function<void(record&)>& change) {
+  record copy;
   std::uint64_t version;
   {
     std::lock_guard lock(mu_);

@@ -12,13 +12,13 @@
 namespace start {
 
 void loadSettings(commands::launcher& l) {
-  l.settings.reset(settings::loadConfig());
+  l.settings.reset(settings::load());
   l.serverSource = server::applyServerFile(l.settings);
 }
 
 int runLauncher(launcherParts parts) {
   auto* l = new commands::launcher();
-  l->sys.openBrowser = std::move(parts.openInBrowser);
+  l->sys.openLink = std::move(parts.openLink);
   l->sys.launch = std::move(parts.launch);
   // Done once, on the window thread, wherever the platform calls it first: the settings before
   // any box and before the page's first call, the page before it is shown.
@@ -31,7 +31,7 @@ int runLauncher(launcherParts parts) {
     l->sys.http = http::makeClient();
     html = page::pageHTML();
   };
-  openedWindow w = parts.openWindow(prepare);
+  openedBrowser w = parts.openBrowser(prepare);
   prepare();
   if (!w.browser) return w.exitCode;
   auto* h =

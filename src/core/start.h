@@ -16,7 +16,7 @@ namespace start {
 
 // The launcher's window with its browser, or none once the player has been told why; the
 // process then ends with `exitCode`.
-struct openedWindow {
+struct openedBrowser {
   std::unique_ptr<page::browser> browser;
   int exitCode = 0;
 };
@@ -28,11 +28,11 @@ struct launcherParts {
   // settings are read from), where it costs nothing (while it waits for its browser), and at the
   // latest before any box it shows. The start calls it once more afterwards, which then does
   // nothing.
-  std::function<openedWindow(const std::function<void()>& prepare)> openWindow;
-  // Opens a web address in the user's browser.
-  std::function<void(const std::string&)> openInBrowser;
+  std::function<openedBrowser(const std::function<void()>& prepare)> openBrowser;
+  // Opens a link, a web address, in the player's own web browser (never the launcher's).
+  std::function<void(const std::string&)> openLink;
   // The platform's part of starting the game.
-  launch::launchOps launch;
+  launch::ops launch;
 };
 
 // The launcher's settings as a start finds them: the saved ones with the server file applied.

@@ -12,14 +12,14 @@ frameExtents extentsFrom(const std::vector<unsigned long>& items) {
   return {at(0), at(1), at(2), at(3)};
 }
 
-std::optional<rect> framedRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                               const frameExtents& e) {
+std::optional<geometry::rect> framedRect(std::int32_t x, std::int32_t y, std::int32_t w,
+                                         std::int32_t h, const frameExtents& e) {
   auto left = checked::fit32(std::int64_t{x} - e.left);
   auto top = checked::fit32(std::int64_t{y} - e.top);
   auto right = checked::fit32(std::int64_t{x} + w + e.right);
   auto bottom = checked::fit32(std::int64_t{y} + h + e.bottom);
   if (!left || !top || !right || !bottom) return std::nullopt;
-  return rect{*left, *top, *right, *bottom};
+  return geometry::rect{*left, *top, *right, *bottom};
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> clientCorner(std::int32_t x, std::int32_t y,
@@ -30,8 +30,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> clientCorner(std::int32_t x
   return std::pair{*cx, *cy};
 }
 
-rect workAreaWithin(const rect& screen, const std::vector<unsigned long>& areas,
-                    unsigned long desktop) {
+geometry::rect workAreaWithin(const geometry::rect& screen, const std::vector<unsigned long>& areas,
+                              unsigned long desktop) {
   if (areas.size() < 4) return screen;
   if (desktop >= areas.size() / 4) desktop = 0;
   // Items are unsigned longs holding 32-bit values; a negative origin comes back as a large one.
@@ -40,13 +40,13 @@ rect workAreaWithin(const rect& screen, const std::vector<unsigned long>& areas,
   std::int64_t right = x + static_cast<std::int64_t>(item(2));
   std::int64_t bottom = y + static_cast<std::int64_t>(item(3));
   // Clipped in 64 bits to the screen, whose edges are 32-bit: every edge left then fits.
-  std::int64_t l = std::max<std::int64_t>(x, screen.Left),
-               t = std::max<std::int64_t>(y, screen.Top);
-  std::int64_t r = std::min<std::int64_t>(right, screen.Right);
-  std::int64_t b = std::min<std::int64_t>(bottom, screen.Bottom);
+  std::int64_t l = std::max<std::int64_t>(x, screen.left),
+               t = std::max<std::int64_t>(y, screen.top);
+  std::int64_t r = std::min<std::int64_t>(right, screen.right);
+  std::int64_t b = std::min<std::int64_t>(bottom, screen.bottom);
   if (r <= l || b <= t) return screen;
-  return rect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
-              static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
+  return geometry::rect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+                        static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)};
 }
 
 }  // namespace lnx

@@ -20,8 +20,8 @@ frameExtents extentsFrom(const std::vector<unsigned long>& items);
 
 // The outer rectangle of a client area at (x, y) of w x h inside its frame; none when it leaves
 // the 32-bit range.
-std::optional<rect> framedRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                               const frameExtents& e);
+std::optional<geometry::rect> framedRect(std::int32_t x, std::int32_t y, std::int32_t w,
+                                         std::int32_t h, const frameExtents& e);
 
 // Where to place the client itself so that its frame's corner lands on (x, y); none when that
 // leaves the 32-bit range.
@@ -31,7 +31,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> clientCorner(std::int32_t x
 // The current desktop's work area from _NET_WORKAREA's items (x, y, width, height per desktop;
 // x and y as 32-bit signed values, width and height unsigned), within the screen; the screen when
 // there is none for that desktop or it covers nothing of the screen.
-rect workAreaWithin(const rect& screen, const std::vector<unsigned long>& areas,
-                    unsigned long desktop);
+geometry::rect workAreaWithin(const geometry::rect& screen, const std::vector<unsigned long>& areas,
+                              unsigned long desktop);
 
 }  // namespace lnx

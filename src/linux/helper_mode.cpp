@@ -4,13 +4,13 @@
 
 #include <climits>
 
-#include "process_mode.h"
+#include "mode.h"
 #include "x11_branding.h"
 
 namespace lnx {
 
 bool runHelper(const std::vector<std::string>& args) {
-  mode::modeChoice choice = mode::chooseMode(args);
+  mode::choice choice = mode::choose(args);
   if (!choice.helper) return false;
   // An id beyond pid_t names no process; it must not be cut down to one that exists.
   // The launcher hands the helper the player's log as its standard input; anything but a file

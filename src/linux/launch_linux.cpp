@@ -106,7 +106,7 @@ struct spawnSetup {
   }
 };
 
-outcome<std::string> playerProgram() {
+outcome::of<std::string> playerProgram() {
   return playerProgramBeside(platform::executablePath());
 }
 
@@ -119,8 +119,9 @@ void startHelperProgram(const std::string& program, pid_t player, int pidfd, int
                                -1, pidfd, logFd);
   if (spawned.err) return;
   pid_t pid = *spawned.value;
-  // Reaped when it ends, so that it leaves no zombie behind while the launcher runs.
-  platform::startTask([pid] {
+  // Reaped when it ends, so that it leaves no zombie behind while the launcher runs. Without a
+  // thread for that it stays a zombie until the launcher ends, which reaps nothing else.
+  (void)platform::startTask([pid] {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   });
@@ -128,21 +129,22 @@ void startHelperProgram(const std::string& program, pid_t player, int pidfd, int
 
 }  // namespace
 
-outcome<std::string> playerProgramIn(const std::string& dir) {
+outcome::of<std::string> playerProgramIn(const std::string& dir) {
   std::string path = paths::join(paths::style::posix, {dir, "ruffle"});
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return outcome<std::string>::ok(path);
-  return outcome<std::string>::fail(
-      userError("Không tìm thấy ruffle trong thư mục " + dir +
-                ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy."));
+  if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return outcome::of<std::string>::ok(path);
+  return outcome::error::user(
+      "Không tìm thấy ruffle trong thư mục " + dir +
+      ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.");
 }
 
-outcome<std::string> playerProgramBeside(const std::string& launcherPath) {
+outcome::of<std::string> playerProgramBeside(const std::string& launcherPath) {
   // Never the current folder: whatever "ruffle" lies there is no program of ours.
   if (launcherPath.empty())
-    return outcome<std::string>::fail(userError(
+    return outcome::error::user(
         "Không tìm thấy ruffle trong thư mục của Quellmar.\nHãy giải nén đầy đủ gói Quellmar cho "
-        "Linux và kiểm tra ruffle có quyền chạy."));
+        "Linux và kiểm tra ruffle có quyền chạy.");
   return playerProgramIn(paths::parent(paths::style::posix, launcherPath));
 }
 
@@ -161,12 +163,12 @@ std::vector<std::string> childEnvironment(char** env) {
   return out;
 }
 
-outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd, int heldFd, int inFd) {
-  using spawned = outcome<pid_t>;
+outcome::of<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
+                                 const std::string& dir, int outFd, int heldFd, int inFd) {
+  using spawned = outcome::of<pid_t>;
   for (const std::string& a : args)
     if (a.find('\0') != std::string::npos)
-      return spawned::fail(error::other("an argument holds a NUL character"));
+      return spawned::fail(outcome::error::other("an argument holds a NUL character"));
   spawnSetup s;
   if (inFd >= 0)
     posix_spawn_file_actions_adddup2(&s.actions, inFd, 0);
@@ -202,16 +204,16 @@ outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::stri
 
   pid_t pid = 0;
   int rc = posix_spawn(&pid, exe.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
-  if (rc != 0) return spawned::fail(error::other(systemMessage(rc)));
+  if (rc != 0) return spawned::fail(outcome::error::other(systemMessage(rc)));
   return spawned::ok(pid);
 }
 
-outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
-                                                            const std::vector<std::string>& args,
-                                                            const std::string& log,
-                                                            const std::string& helper) {
-  using playerStart = outcome<std::shared_ptr<launch::playerProcess>>;
-  platform::makeDirs(paths::parent(paths::style::posix, log));
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const std::string& helper) {
+  using playerStart = outcome::of<std::shared_ptr<launch::playerProcess>>;
+  // A folder that cannot be made leaves the log unopened, and the player's output discarded.
+  (void)platform::makeDirs(paths::parent(paths::style::posix, log));
   // The log may hold the movie's address, which carries the login token: the user's alone.
   // An existing one is narrowed too, unless it is no plain file (a link to /dev/null, say).
   uniqueFd logFd(open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -234,8 +236,8 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   return playerStart::ok(std::move(player));
 }
 
-launch::launchOps linuxLaunchOps() {
-  launch::launchOps ops;
+launch::ops linuxLaunchOps() {
+  launch::ops ops;
   ops.playerProgram = playerProgram;
   ops.workArea = workArea;
   // Ruffle's backends on Linux (render/wgpu/src/clap.rs; DirectX is Windows only), OpenGL the most
@@ -243,7 +245,7 @@ launch::launchOps linuxLaunchOps() {
   ops.graphicsBackends = {launch::kDefaultBackend, "vulkan", "gl"};
   // Beside the settings, in a file of its own that the settings file's readers never see.
   ops.graphicsMemoryPath = [] {
-    std::string dir = settings::configDir();
+    std::string dir = settings::dir();
     return dir.empty() ? std::string() : paths::join(paths::style::posix, {dir, "graphics.txt"});
   };
   // The running image itself as the helper: the path it was started from may since have been

@@ -13,11 +13,11 @@
 namespace lnx {
 
 // `ruffle` in the folder, or the user error that asks to unpack the launcher again.
-outcome<std::string> playerProgramIn(const std::string& dir);
+outcome::of<std::string> playerProgramIn(const std::string& dir);
 
 // `ruffle` beside the launcher's executable at `launcherPath`; the user error above when the
 // system could not say where that is.
-outcome<std::string> playerProgramBeside(const std::string& launcherPath);
+outcome::of<std::string> playerProgramBeside(const std::string& launcherPath);
 
 // The environment a started program gets: ours without WAYLAND_DISPLAY and WAYLAND_SOCKET, so
 // that the game's windows are X11 windows the helper can brand, and with NO_COLOR=1, so that its
@@ -28,20 +28,19 @@ std::vector<std::string> childEnvironment(char** env);
 // /dev/null when it is -1), stdout and stderr to `outFd` (to /dev/null when it is -1), `heldFd`
 // as descriptor kHeldPidfd when it is not -1, and no other descriptor. The process id, or the
 // system's reason.
-outcome<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& dir, int outFd, int heldFd = -1, int inFd = -1);
+outcome::of<pid_t> spawnDetached(const std::string& exe, const std::vector<std::string>& args,
+                                 const std::string& dir, int outFd, int heldFd = -1, int inFd = -1);
 
 // Starts the player in its own folder, its output in the log (truncated and readable by the user
 // only; discarded when the log cannot be opened). Then, unless `helper` is empty, starts the
 // branding helper "<helper> --game-window <pid>", handing it the player's pidfd and, when the
 // player writes it, the log open for reading as its standard input, and reaps it when it ends;
 // the helper's failures are ignored.
-outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
-                                                            const std::vector<std::string>& args,
-                                                            const std::string& log,
-                                                            const std::string& helper);
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const std::string& helper);
 
 // The launch as the product does it; tests replace single operations.
-launch::launchOps linuxLaunchOps();
+launch::ops linuxLaunchOps();
 
 }  // namespace lnx

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "app_icons.h"
+#include "layout.h"
 #include "product.h"
 #include "webkit_window.h"
-#include "window_layout.h"
 
 namespace lnx {
 
@@ -20,8 +20,8 @@ int desktopDPI() {
 
 }  // namespace
 
-std::unique_ptr<page::browser> newView() {
-  pixelSize size = layout::scaledClientSize(desktopDPI());
+std::unique_ptr<page::browser> newBrowser() {
+  geometry::pixelSize size = layout::scaledClientSize(desktopDPI());
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   if (!primary) primary = gdk_display_get_monitor(display, 0);

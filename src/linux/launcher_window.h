@@ -9,6 +9,6 @@ namespace lnx {
 
 // The window with its view, sized by the desktop's DPI and centred on the primary monitor, after
 // gtk_init.
-std::unique_ptr<page::browser> newView();
+std::unique_ptr<page::browser> newBrowser();
 
 }  // namespace lnx

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "browser_open.h"
 #include "helper_mode.h"
 #include "launch_linux.h"
 #include "launcher_window.h"
+#include "link_open.h"
 #include "no_display.h"
 #include "product.h"
 #include "start.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   XInitThreads();
   if (lnx::runHelper(std::vector<std::string>(argv, argv + argc))) _exit(0);
 
-  auto openWindow = [&](const std::function<void()>& prepare) -> start::openedWindow {
+  auto openBrowser = [&](const std::function<void()>& prepare) -> start::openedBrowser {
     // GTK changes the environment as it starts (it unsets DESKTOP_STARTUP_ID), and the settings
     // are found through it: prepared before GTK starts.
     prepare();
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       lnx::tellNoXDisplay(&argc, &argv);
       return {nullptr, 1};
     }
-    return {lnx::newView(), 0};
+    return {lnx::newBrowser(), 0};
   };
   // _exit, not a return: request tasks still running must not meet destroyed statics.
-  _exit(start::runLauncher({openWindow, lnx::openBrowser, lnx::linuxLaunchOps()}));
+  _exit(start::runLauncher({openBrowser, lnx::openLink, lnx::linuxLaunchOps()}));
 }

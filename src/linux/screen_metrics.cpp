@@ -27,12 +27,12 @@ int systemDPI(const x11Connection& x) {
   return static_cast<int>(std::lround(v));
 }
 
-rect screenRect(const x11Connection& x) {
+geometry::rect screenRect(const x11Connection& x) {
   int s = DefaultScreen(x.get());
   return {0, 0, DisplayWidth(x.get(), s), DisplayHeight(x.get(), s)};
 }
 
-rect workAreaRect(const x11Connection& x) {
+geometry::rect workAreaRect(const x11Connection& x) {
   auto desk = cardinals(x.get(), x.root(), x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
   auto areas = cardinals(x.get(), x.root(), x.atom("_NET_WORKAREA"), XA_CARDINAL);
   return workAreaWithin(screenRect(x), areas.value_or(std::vector<unsigned long>{}),
@@ -41,26 +41,26 @@ rect workAreaRect(const x11Connection& x) {
 
 namespace {
 
-rect intersect(const rect& a, const rect& b) {
-  rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-         std::min(a.Bottom, b.Bottom)};
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+geometry::rect intersect(const geometry::rect& a, const geometry::rect& b) {
+  geometry::rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                   std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return {};
   return r;
 }
 
-std::int64_t area(const rect& r) {
-  return std::int64_t{r.Right - r.Left} * (r.Bottom - r.Top);
+std::int64_t area(const geometry::rect& r) {
+  return std::int64_t{r.right - r.left} * (r.bottom - r.top);
 }
 
 }  // namespace
 
-std::vector<rect> monitorRects(const x11Connection& x) {
-  std::vector<rect> out;
+std::vector<geometry::rect> monitorRects(const x11Connection& x) {
+  std::vector<geometry::rect> out;
   int event = 0, error = 0, n = 0;
   if (XRRQueryExtension(x.get(), &event, &error)) {
     if (XRRMonitorInfo* m = XRRGetMonitors(x.get(), x.root(), True, &n)) {
       for (int i = 0; i < n; ++i) {
-        rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+        geometry::rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
         if (area(r) <= 0) continue;
         if (m[i].primary)
           out.insert(out.begin(), r);
@@ -74,21 +74,21 @@ std::vector<rect> monitorRects(const x11Connection& x) {
   return out;
 }
 
-branding::monitorAreas monitorNearest(const x11Connection& x, const rect& r) {
-  std::vector<rect> monitors = monitorRects(x);
-  const rect* best = &monitors.front();
-  for (const rect& m : monitors)
+branding::monitorAreas monitorNearest(const x11Connection& x, const geometry::rect& r) {
+  std::vector<geometry::rect> monitors = monitorRects(x);
+  const geometry::rect* best = &monitors.front();
+  for (const geometry::rect& m : monitors)
     if (area(intersect(m, r)) > area(intersect(*best, r))) best = &m;
-  rect work = intersect(workAreaRect(x), *best);
+  geometry::rect work = intersect(workAreaRect(x), *best);
   return {*best, area(work) > 0 ? work : *best};
 }
 
 launch::workAreaInfo workArea() {
   x11Connection x;
   if (!x) return launch::scaledWorkArea(0, 0, 96);
-  rect primary = monitorRects(x).front();
-  rect r = monitorNearest(x, primary).work;
-  return launch::scaledWorkArea(r.Right - r.Left, r.Bottom - r.Top, systemDPI(x));
+  geometry::rect primary = monitorRects(x).front();
+  geometry::rect r = monitorNearest(x, primary).work;
+  return launch::scaledWorkArea(r.right - r.left, r.bottom - r.top, systemDPI(x));
 }
 
 }  // namespace lnx

@@ -15,19 +15,19 @@ namespace lnx {
 int systemDPI(const x11Connection& x);
 
 // The whole default screen.
-rect screenRect(const x11Connection& x);
+geometry::rect screenRect(const x11Connection& x);
 
 // The current desktop's _NET_WORKAREA within the screen; the screen when the window manager
 // publishes none.
-rect workAreaRect(const x11Connection& x);
+geometry::rect workAreaRect(const x11Connection& x);
 
 // The monitors as RandR lists them, the primary one first; the whole screen when RandR lists
 // none.
-std::vector<rect> monitorRects(const x11Connection& x);
+std::vector<geometry::rect> monitorRects(const x11Connection& x);
 
 // The monitor that shares the most area with `r` (the first one when none does) and its part of
 // the work area: _NET_WORKAREA spans every monitor.
-branding::monitorAreas monitorNearest(const x11Connection& x, const rect& r);
+branding::monitorAreas monitorNearest(const x11Connection& x, const geometry::rect& r);
 
 // The primary monitor's work area in device-independent units and the scale, for the game's
 // size; 0 x 0 when no display is reachable.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gobject_ptr.h"
-#include "json_fields.h"
+#include "jsonfields.h"
 #include "page.h"
 #include "secret.h"
 
@@ -264,17 +264,17 @@ void webkitWindow::onDestroy(GtkWidget*, gpointer self) {
   if (w->running_ && !w->failBox_) gtk_main_quit();
 }
 
-outcome<std::string> webkitWindow::openChannel(const std::string& name) {
+outcome::of<std::string> webkitWindow::openChannel(const std::string& name) {
   g_signal_connect(content_.get(), ("script-message-received::" + name).c_str(),
                    G_CALLBACK(onScriptMessage), this);
   if (!webkit_user_content_manager_register_script_message_handler(content_.get(), name.c_str()))
-    return outcome<std::string>::fail(error::other("channel " + name + ": the name is taken"));
-  return outcome<std::string>::ok(
+    return outcome::error::other("channel " + name + ": the name is taken");
+  return outcome::of<std::string>::ok(
       "var hs=window.webkit&&window.webkit.messageHandlers;var wv=hs&&hs[" +
       jsonfields::jsonQuote(name) + "];");
 }
 
-outcome<void> webkitWindow::addStartScript(const std::string& script) {
+outcome::of<void> webkitWindow::addStartScript(const std::string& script) {
   std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> s(
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),

@@ -36,8 +36,8 @@ class webkitWindow final : public page::browser {
 
   // After fail() nothing is reported, whoever attaches.
   void attach(page::browserEvents* events) override { events_ = failed_ ? nullptr : events; }
-  outcome<std::string> openChannel(const std::string& name) override;
-  outcome<void> addStartScript(const std::string& script) override;
+  outcome::of<std::string> openChannel(const std::string& name) override;
+  outcome::of<void> addStartScript(const std::string& script) override;
   bool loadHtml(const std::string& html) override;
   void evaluate(const std::string& script) override;
   void wake() override;

@@ -88,7 +88,7 @@ void x11Windows::setIdentity(branding::windowId w) {
   XFlush(x_.get());
 }
 
-std::optional<rect> x11Windows::windowRect(branding::windowId w) {
+std::optional<geometry::rect> x11Windows::windowRect(branding::windowId w) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(x_.get(), xid(w), &a)) return std::nullopt;
   int x = 0, y = 0;

@@ -28,7 +28,7 @@ class x11Windows : public branding::windowSystem {
 
   std::vector<branding::windowId> windowsToBrand() override;
   void setIdentity(branding::windowId w) override;
-  std::optional<rect> windowRect(branding::windowId w) override;
+  std::optional<geometry::rect> windowRect(branding::windowId w) override;
   bool isMaximized(branding::windowId w) override;
   bool isMinimized(branding::windowId w) override;
   std::optional<branding::monitorAreas> monitorOf(branding::windowId w) override;

@@ -33,9 +33,9 @@ class curlClient : public http::client {
  public:
   explicit curlClient(std::chrono::milliseconds deadline) : deadline_(deadline) {}
 
-  outcome<http::response> exchange(const http::request& req) override {
+  outcome::of<http::response> exchange(const http::request& req) override {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), curl_easy_cleanup);
-    if (!h) return outcome<http::response>::fail(error::other("curl_easy_init failed"));
+    if (!h) return outcome::error::other("curl_easy_init failed");
     CURL* c = h.get();
     bodySink sink;
     char why[CURL_ERROR_SIZE] = {};
@@ -74,9 +74,9 @@ class curlClient : public http::client {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     // An answer whose body broke off or ran late still counts, with the bytes read so far.
-    if (status > 0) return outcome<http::response>::ok({static_cast<int>(status), sink.data});
+    if (status > 0) return outcome::of<http::response>::ok({static_cast<int>(status), sink.data});
     std::string text = why[0] ? why : curl_easy_strerror(rc);
-    return outcome<http::response>::fail(error::other(text));
+    return outcome::error::other(text);
   }
 
  private:

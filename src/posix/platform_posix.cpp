@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -31,6 +31,11 @@ std::string envVar(const char* key) {
 }
 
 namespace {
+// What failed, with the system's reason from errno.
+outcome::error failure(const std::string& what) {
+  return outcome::error::other(what + ": " + std::strerror(errno));
+}
+
 // Why a variable gave no folder, for the developer's message.
 std::string whyNot(const char* key, const std::string& value) {
   if (value.empty()) return std::string(key) + " is unset or empty";
@@ -38,38 +43,50 @@ std::string whyNot(const char* key, const std::string& value) {
 }
 }  // namespace
 
-outcome<std::string> userConfigDir() {
+outcome::of<std::string> userConfigDir() {
   const std::string xdg = envVar("XDG_CONFIG_HOME");
-  if (paths::isAbsolute(paths::style::posix, xdg)) return outcome<std::string>::ok(xdg);
+  if (paths::isAbsolute(paths::style::posix, xdg)) return outcome::of<std::string>::ok(xdg);
   const std::string home = envVar("HOME");
   if (paths::isAbsolute(paths::style::posix, home))
-    return outcome<std::string>::ok(paths::join(paths::style::posix, {home, ".config"}));
-  return outcome<std::string>::fail(error::other(
-      "no settings folder: " + whyNot("XDG_CONFIG_HOME", xdg) + " and " + whyNot("HOME", home)));
+    return outcome::of<std::string>::ok(paths::join(paths::style::posix, {home, ".config"}));
+  return outcome::error::other("no settings folder: " + whyNot("XDG_CONFIG_HOME", xdg) + " and " +
+                               whyNot("HOME", home));
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+outcome::of<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure("cannot open " + path);
   std::string data;
   char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    data.append(buf, static_cast<size_t>(in.gcount()));
-    if (data.size() > maxBytes) return std::nullopt;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      outcome::error e = failure("cannot read " + path);
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    if (data.size() > maxBytes) {
+      ::close(fd);
+      return outcome::error::other(path + " is longer than " + std::to_string(maxBytes) + " bytes");
+    }
   }
-  if (in.bad()) return std::nullopt;
+  ::close(fd);
   return data;
 }
 
-std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
-                                        std::size_t maxBytes) {
+outcome::of<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                      std::size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return failure("cannot open " + path);
   // Sized by what the file holds now: it is looked at often and seldom grows.
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
+    outcome::error e = failure("cannot read " + path);
     ::close(fd);
-    return std::nullopt;
+    return e;
   }
   auto size = static_cast<std::uint64_t>(st.st_size);
   std::size_t want =
@@ -77,58 +94,64 @@ std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t o
                     : 0;
   std::string data(want, '\0');
   std::size_t got = 0;
-  bool ok = true;
+  int readError = 0;
   while (got < want) {
     ssize_t n = ::pread(fd, data.data() + got, want - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) readError = errno;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (!ok) return std::nullopt;
+  if (readError)
+    return outcome::error::other("cannot read " + path + ": " + std::strerror(readError));
   data.resize(got);
   return data;
 }
 
-bool makeDirs(const std::string& path) {
+outcome::of<void> makeDirs(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  return std::filesystem::is_directory(path, ec);
+  if (std::filesystem::is_directory(path)) return {};
+  return outcome::error::other("cannot create the folder " + path + ": " +
+                               (ec ? ec.message() : std::string("a file has its name")));
 }
 
 unsigned long processId() {
   return static_cast<unsigned long>(::getpid());
 }
 
-bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
+outcome::of<void> writeNewFileDurably(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return failure("cannot create " + path);
   const char* p = bytes.data();
   size_t left = bytes.size();
-  bool ok = true;
+  int err = 0;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      err = n < 0 ? errno : ENOSPC;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err) return {};
+  ::unlink(path.c_str());
+  return outcome::error::other("cannot write " + path + ": " + std::strerror(err));
 }
 
-bool removeFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+outcome::of<void> removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return failure("cannot remove " + path);
 }
 
-bool replaceFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+outcome::of<void> replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return failure("cannot rename " + from + " to " + to);
 }
 
 std::string executablePath() {
@@ -137,12 +160,12 @@ std::string executablePath() {
   return ec ? "" : p.string();
 }
 
-bool startTask(std::function<void()> task) {
+outcome::of<void> startTask(std::function<void()> task) {
   try {
     std::thread(std::move(task)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
+    return {};
+  } catch (const std::system_error& e) {
+    return outcome::error::other(std::string("cannot start a thread: ") + e.what());
   }
 }
 

@@ -52,10 +52,10 @@ void win32Windows::setIdentity(branding::windowId w) {
   setWindowAppID(hwnd(w), exePath_);
 }
 
-std::optional<rect> win32Windows::windowRect(branding::windowId w) {
+std::optional<geometry::rect> win32Windows::windowRect(branding::windowId w) {
   RECT r{};
   if (!GetWindowRect(hwnd(w), &r)) return std::nullopt;
-  return rect{r.left, r.top, r.right, r.bottom};
+  return geometry::rect{r.left, r.top, r.right, r.bottom};
 }
 
 bool win32Windows::isMaximized(branding::windowId w) {
@@ -71,7 +71,7 @@ std::optional<branding::monitorAreas> win32Windows::monitorOf(branding::windowId
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   if (!GetMonitorInfoW(m, &mi)) return std::nullopt;
-  auto conv = [](const RECT& r) { return rect{r.left, r.top, r.right, r.bottom}; };
+  auto conv = [](const RECT& r) { return geometry::rect{r.left, r.top, r.right, r.bottom}; };
   return branding::monitorAreas{conv(mi.rcMonitor), conv(mi.rcWork)};
 }
 

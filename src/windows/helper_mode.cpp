@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brand_game.h"
-#include "process_mode.h"
+#include "mode.h"
 #include "strconv.h"
 
 namespace win {
@@ -23,7 +23,7 @@ std::vector<std::string> argumentList() {
 }  // namespace
 
 bool runHelper() {
-  mode::modeChoice choice = mode::chooseMode(argumentList());
+  mode::choice choice = mode::choose(argumentList());
   if (!choice.helper) return false;
   // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
   // The launcher hands the helper the player's log as its standard input; anything but a file

@@ -73,7 +73,7 @@ class winhttpClient : public http::client {
  public:
   explicit winhttpClient(std::chrono::milliseconds deadline) : deadline_(deadline) {}
 
-  outcome<http::response> exchange(const http::request& req) override {
+  outcome::of<http::response> exchange(const http::request& req) override {
     std::call_once(opened_, [this] { open(); });
     return send(req);
   }
@@ -95,10 +95,9 @@ class winhttpClient : public http::client {
     WinHttpSetTimeouts(session_.get(), ms, ms, ms, ms);
   }
 
-  outcome<http::response> send(const http::request& req) {
+  outcome::of<http::response> send(const http::request& req) {
     auto fail = [](const std::string& what, DWORD code) {
-      return outcome<http::response>::fail(
-          error::other("WinHTTP " + what + " failed: " + std::to_string(code)));
+      return outcome::error::other("WinHTTP " + what + " failed: " + std::to_string(code));
     };
     if (!session_) return fail("WinHttpOpen", 0);
     const clock_::time_point end = clock_::now() + deadline_;
@@ -133,7 +132,7 @@ class winhttpClient : public http::client {
                              WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                              0);
 
-    outcome<http::response> out = run(req, request.get(), st, end);
+    outcome::of<http::response> out = run(req, request.get(), st, end);
 
     // Closing cancels pending work; WinHTTP's last notice about the handle may come later.
     request.reset();
@@ -158,8 +157,8 @@ class winhttpClient : public http::client {
     return st->failed ? step::failed : step::completed;
   }
 
-  outcome<http::response> run(const http::request& req, HINTERNET request, exchangeState* st,
-                              clock_::time_point end) {
+  outcome::of<http::response> run(const http::request& req, HINTERNET request, exchangeState* st,
+                                  clock_::time_point end) {
     std::wstring header;
     if (!req.contentType.empty()) header = L"Content-Type: " + win::widen(req.contentType);
     DWORD size = static_cast<DWORD>(st->body.size());
@@ -178,9 +177,9 @@ class winhttpClient : public http::client {
         std::lock_guard lock(st->mu);
         code = st->error ? st->error : GetLastError();
       }
-      return outcome<http::response>::fail(
-          error::other(s == step::late ? std::string("no answer before the deadline")
-                                       : "WinHTTP exchange failed: " + std::to_string(code)));
+      return outcome::error::other(s == step::late
+                                       ? std::string("no answer before the deadline")
+                                       : "WinHTTP exchange failed: " + std::to_string(code));
     }
 
     http::response res;
@@ -213,7 +212,7 @@ class winhttpClient : public http::client {
       if (got == 0) break;
       res.body.append(st->buf.data(), got);
     }
-    return outcome<http::response>::ok(std::move(res));
+    return outcome::of<http::response>::ok(std::move(res));
   }
 
   std::chrono::milliseconds deadline_;

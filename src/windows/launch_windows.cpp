@@ -5,31 +5,19 @@
 
 #include "child_environment.h"
 #include "game_windows.h"
+#include "layout.h"
 #include "paths.h"
+#include "paths_machine.h"
 #include "platform.h"
 #include "settings.h"
 #include "strconv.h"
 #include "system_dpi.h"
+#include "system_message.h"
 #include "unique_handle.h"
-#include "window_layout.h"
 
 namespace win {
 
 namespace {
-
-// The system's text for an error code, with the code itself.
-std::string systemMessage(DWORD code) {
-  localPtr<wchar_t*> text;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(text.put()), 0, nullptr);
-  std::wstring msg(text ? text.get() : L"", n);
-  while (!msg.empty() &&
-         (msg.back() == L'\n' || msg.back() == L'\r' || msg.back() == L' ' || msg.back() == L'.'))
-    msg.pop_back();
-  std::string out = narrow(msg);
-  return (out.empty() ? "" : out + " ") + "(" + std::to_string(code) + ")";
-}
 
 class windowsPlayer : public launch::playerProcess {
  public:
@@ -104,16 +92,15 @@ launch::workAreaInfo workArea() {
   return launch::scaledWorkArea(w, h, dpi);
 }
 
-outcome<std::string> playerProgramIn(const std::string& dir) {
+outcome::of<std::string> playerProgramIn(const std::string& dir) {
   std::string path = paths::join(paths::style::windows, {dir, "ruffle.exe"});
   DWORD attrs = GetFileAttributesW(widen(path).c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
-    return outcome<std::string>::ok(path);
-  return outcome<std::string>::fail(
-      userError("Không tìm thấy ruffle.exe trong thư mục " + dir +
-                ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy "
-                "trực tiếp trong tệp zip) và "
-                "kiểm tra phần mềm diệt virus không xoá ruffle.exe."));
+    return outcome::of<std::string>::ok(path);
+  return outcome::error::user("Không tìm thấy ruffle.exe trong thư mục " + dir +
+                              ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy "
+                              "trực tiếp trong tệp zip) và "
+                              "kiểm tra phần mềm diệt virus không xoá ruffle.exe.");
 }
 
 void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid, HANDLE log) {
@@ -157,7 +144,7 @@ namespace {
 
 // ruffle.exe beside the launcher's executable; the current folder when the system cannot say
 // where that is.
-outcome<std::string> playerProgram() {
+outcome::of<std::string> playerProgram() {
   std::string exe = platform::executablePath();
   return playerProgramIn(exe.empty() ? "." : paths::parent(paths::style::windows, exe));
 }
@@ -195,12 +182,12 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
   return cmd;
 }
 
-outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
-                                                            const std::vector<std::string>& args,
-                                                            const std::string& log,
-                                                            const helperStart& helper) {
-  using playerStart = outcome<std::shared_ptr<launch::playerProcess>>;
-  platform::makeDirs(paths::parent(paths::style::windows, log));
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const helperStart& helper) {
+  using playerStart = outcome::of<std::shared_ptr<launch::playerProcess>>;
+  // A folder that cannot be made leaves the log unopened, and the player's output discarded.
+  (void)platform::makeDirs(paths::parent(paths::style::windows, log));
 
   // Inheritable, but only through the explicit list below, so no other child
   // picks them up.
@@ -244,7 +231,7 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   std::wstring program = widen(exe);
   std::optional<std::wstring> cmd = commandLine(program, args);
   if (!cmd)
-    return playerStart::fail(error::other(
+    return playerStart::fail(outcome::error::other(
         "the player's path or an argument holds a NUL character, which would cut its command "
         "line short"));
   std::wstring dir = widen(paths::parent(paths::style::windows, exe));
@@ -254,7 +241,7 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   if (!CreateProcessW(program.c_str(), cmd->data(), nullptr, nullptr, inheritHandles,
                       flags | CREATE_UNICODE_ENVIRONMENT, env.data(),
                       dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
-    return playerStart::fail(error::other(systemMessage(GetLastError())));
+    return playerStart::fail(outcome::error::other(systemMessage(GetLastError())));
   kernelHandle thread(pi.hThread);
   auto player = std::make_shared<windowsPlayer>(kernelHandle(pi.hProcess), pi.dwProcessId,
                                                 static_cast<bool>(logFile));
@@ -271,8 +258,8 @@ outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& e
   return playerStart::ok(std::move(player));
 }
 
-launch::launchOps windowsLaunchOps() {
-  launch::launchOps ops;
+launch::ops windowsLaunchOps() {
+  launch::ops ops;
   ops.playerProgram = playerProgram;
   ops.workArea = workArea;
   // Ruffle's backends on Windows (render/wgpu/src/clap.rs), OpenGL the most compatible.
@@ -280,8 +267,7 @@ launch::launchOps windowsLaunchOps() {
   // What draws depends on this machine's graphics: kept beside the browser's data, out of the
   // roaming settings and out of the settings file other versions read.
   ops.graphicsMemoryPath = [] {
-    std::string dir =
-        layout::machineDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
+    std::string dir = paths::machineDataDir(platform::envVar("LOCALAPPDATA"), settings::dir());
     return paths::join(paths::style::windows, {dir, "graphics.txt"});
   };
   // The branding helper is this executable in helper mode.

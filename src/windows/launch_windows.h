@@ -18,7 +18,7 @@ namespace win {
 launch::workAreaInfo workArea();
 
 // ruffle.exe in the folder, or the user error that asks to unpack the package again.
-outcome<std::string> playerProgramIn(const std::string& dir);
+outcome::of<std::string> playerProgramIn(const std::string& dir);
 
 // One argument quoted so that the standard Windows command-line parsing gives
 // it back unchanged.
@@ -44,12 +44,11 @@ using helperStart = std::function<void(HANDLE process, DWORD pid, HANDLE log)>;
 // NO_COLOR=1, stdin from NUL and stdout and stderr into the log (truncated; into
 // NUL when it cannot be opened), handing it no handle but those; then `helper`,
 // when given.
-outcome<std::shared_ptr<launch::playerProcess>> startPlayer(const std::string& exe,
-                                                            const std::vector<std::string>& args,
-                                                            const std::string& log,
-                                                            const helperStart& helper);
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const helperStart& helper);
 
 // The launch as the product does it; tests replace single operations.
-launch::launchOps windowsLaunchOps();
+launch::ops windowsLaunchOps();
 
 }  // namespace win

@@ -4,7 +4,9 @@
 // after windows.h, which it needs
 #include <shobjidl.h>
 
-#include "browser_open.h"
+#include "layout.h"
+#include "link_open.h"
+#include "paths_machine.h"
 #include "platform.h"
 #include "product.h"
 #include "settings.h"
@@ -12,7 +14,6 @@
 #include "web_targets.h"
 #include "webview2_loader.h"
 #include "webview_window.h"
-#include "window_layout.h"
 
 namespace win {
 
@@ -30,17 +31,15 @@ void webview2Missing(const std::string& reason) {
       reason +
       "\n\nBấm OK để mở trang tải Microsoft Edge WebView2 Runtime (chọn Evergreen Bootstrapper), "
       "cài đặt rồi mở lại Quellmar.exe.";
-  if (messageBox(text, kOkCancelWarning) == IDOK)
-    openBrowser(std::string(web::kWebView2DownloadPage));
+  if (messageBox(text, kOkCancelWarning) == IDOK) openLink(std::string(web::kWebView2DownloadPage));
 }
 
-std::unique_ptr<page::browser> newView(const std::function<void()>& prepare) {
+std::unique_ptr<page::browser> newBrowser(const std::function<void()>& prepare) {
   // The browser is asked for before anything else: a runtime takes hundreds of milliseconds to
   // prepare it, and the taskbar identity and the window are made meanwhile. Whether a runtime is
   // installed at all is asked only when that fails, to tell the player which box applies; with no
   // runtime the call fails at once, before any identity or window.
-  std::string dataDir =
-      layout::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::configDir());
+  std::string dataDir = paths::browserDataDir(platform::envVar("LOCALAPPDATA"), settings::dir());
   auto setIdentity = [] { SetCurrentProcessExplicitAppUserModelID(QLM_WIDE(QLM_TASKBAR_ID)); };
   auto w = webviewWindow::create({QLM_WIDE(QLM_PRODUCT_NAME), layout::kClientUnits, kAppIcon,
                                   widen(dataDir), setIdentity, prepare});

@@ -6,7 +6,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,9 +16,17 @@
 #include "folder_chain.h"
 #include "platform.h"
 #include "strconv.h"
+#include "system_message.h"
 #include "unique_handle.h"
 
 namespace platform {
+
+namespace {
+// What failed, with the system's reason from the last error.
+outcome::error failure(const std::string& what) {
+  return outcome::error::other(what + ": " + win::systemMessage(GetLastError()));
+}
+}  // namespace
 
 paths::style pathStyle() {
   return paths::style::windows;
@@ -36,9 +46,10 @@ std::string envVar(const char* key) {
   return win::narrow(v);
 }
 
-outcome<std::string> userConfigDir() {
+outcome::of<std::string> userConfigDir() {
   const std::string appData = envVar("APPDATA");
-  if (paths::isAbsolute(paths::style::windows, appData)) return outcome<std::string>::ok(appData);
+  if (paths::isAbsolute(paths::style::windows, appData))
+    return outcome::of<std::string>::ok(appData);
   // The folder "APPDATA" normally names, asked of the system when the variable is missing (a
   // process started with a bare environment). Not verified: the first save creates it.
   coTaskString known;
@@ -46,58 +57,62 @@ outcome<std::string> userConfigDir() {
       SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, known.put());
   std::string folder = SUCCEEDED(hr) ? win::narrow(orEmpty(known)) : std::string();
   if (paths::isAbsolute(paths::style::windows, folder))
-    return outcome<std::string>::ok(std::move(folder));
+    return outcome::of<std::string>::ok(std::move(folder));
   std::string why = appData.empty() ? "APPDATA is unset or empty"
                                     : "APPDATA is not an absolute path (\"" + appData + "\")";
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-  return outcome<std::string>::fail(error::other(
+  return outcome::error::other(
       "no settings folder: " + why + " and the system names no roaming application data " +
-      "folder (SHGetKnownFolderPath: " + (SUCCEEDED(hr) ? "\"" + folder + "\"" : code) + ")"));
+      "folder (SHGetKnownFolderPath: " + (SUCCEEDED(hr) ? "\"" + folder + "\"" : code) + ")");
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+outcome::of<std::string> readFile(const std::string& path, std::size_t maxBytes) {
   kernelHandle f(CreateFileW(win::widen(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return std::nullopt;
+  if (!f) return failure("cannot open " + path);
+  const auto tooLong = [&] {
+    return outcome::error::other(path + " is longer than " + std::to_string(maxBytes) + " bytes");
+  };
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size) || static_cast<unsigned long long>(size.QuadPart) > maxBytes)
-    return std::nullopt;
+  if (!GetFileSizeEx(f.get(), &size)) return failure("cannot read " + path);
+  if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) return tooLong();
   std::string data;
   char buf[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) return std::nullopt;
+    if (!ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) return failure("cannot read " + path);
     if (got == 0) break;
     data.append(buf, got);
-    if (data.size() > maxBytes) return std::nullopt;  // grew while we read
+    if (data.size() > maxBytes) return tooLong();  // grew while we read
   }
   return data;
 }
 
-std::optional<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
-                                        std::size_t maxBytes) {
+outcome::of<std::string> readFileFrom(const std::string& path, std::uint64_t offset,
+                                      std::size_t maxBytes) {
   kernelHandle f(CreateFileW(win::widen(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return std::nullopt;
+  if (!f) return failure("cannot open " + path);
   // Sized by what the file holds now: it is looked at often and seldom grows.
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size)) return std::nullopt;
+  if (!GetFileSizeEx(f.get(), &size)) return failure("cannot read " + path);
   auto held = static_cast<std::uint64_t>(size.QuadPart);
   std::size_t want =
       held > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(held - offset, maxBytes))
                     : 0;
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN)) return std::nullopt;
+  if (!SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN)) return failure("cannot read " + path);
   std::string data(want, '\0');
   std::size_t got = 0;
   while (got < want) {
     DWORD n = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(want - got, 1u << 20));
-    if (!ReadFile(f.get(), data.data() + got, chunk, &n, nullptr)) return std::nullopt;
+    if (!ReadFile(f.get(), data.data() + got, chunk, &n, nullptr))
+      return failure("cannot read " + path);
     if (n == 0) break;
     got += n;
   }
@@ -112,19 +127,26 @@ bool isDirectory(const std::wstring& path) {
 }
 }  // namespace
 
-bool makeDirs(const std::string& path) {
+outcome::of<void> makeDirs(const std::string& path) {
   const std::wstring wpath = win::widen(path);
-  if (wpath.empty()) return false;
+  const auto made = [&](const std::wstring& last, DWORD code) -> outcome::of<void> {
+    if (isDirectory(last)) return {};
+    return outcome::error::other("cannot create the folder " + path + ": " +
+                                 (code ? win::systemMessage(code) : "a file has its name"));
+  };
+  if (wpath.empty()) return outcome::error::other("cannot create a folder without a name");
   std::vector<std::wstring> chain = win::folderChain(wpath);
-  if (chain.empty()) return isDirectory(wpath);  // a root only
+  if (chain.empty()) return made(wpath, ERROR_PATH_NOT_FOUND);  // a root only
   // Created one level at a time below the nearest one that exists. A file in the way makes the
   // next level fail; another process creating the same folder meanwhile does not.
   std::size_t next = chain.size();
   while (next > 0 && GetFileAttributesW(chain[next - 1].c_str()) == INVALID_FILE_ATTRIBUTES) --next;
+  DWORD code = 0;
   for (; next < chain.size(); ++next)
-    if (!CreateDirectoryW(chain[next].c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(chain[next].c_str(), nullptr) &&
+        (code = GetLastError()) != ERROR_ALREADY_EXISTS)
       break;
-  return isDirectory(chain.back());
+  return made(chain.back(), code == ERROR_ALREADY_EXISTS ? 0 : code);
 }
 
 unsigned long processId() {
@@ -132,11 +154,16 @@ unsigned long processId() {
 }
 
 namespace {
+// Success, or false with the last error set.
 bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD wrote = 0;
-    if (!WriteFile(f, bytes.data(), chunk, &wrote, nullptr) || wrote == 0) return false;
+    if (!WriteFile(f, bytes.data(), chunk, &wrote, nullptr)) return false;
+    if (wrote == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
     bytes.remove_prefix(wrote);
   }
   // The data must be on the disk before a rename makes it the file that others read.
@@ -144,22 +171,24 @@ bool writeAllAndFlush(HANDLE f, std::string_view bytes) {
 }
 }  // namespace
 
-bool writeNewFileDurably(const std::string& path, std::string_view bytes) {
+outcome::of<void> writeNewFileDurably(const std::string& path, std::string_view bytes) {
   const std::wstring wpath = win::widen(path);
   kernelHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return false;
-  if (writeAllAndFlush(f.get(), bytes)) return true;
+  if (!f) return failure("cannot create " + path);
+  if (writeAllAndFlush(f.get(), bytes)) return {};
+  outcome::error e = failure("cannot write " + path);
   f.reset();  // opened without sharing: it can only be deleted once closed
   DeleteFileW(wpath.c_str());
-  return false;
+  return e;
 }
 
-bool removeFile(const std::string& path) {
-  return DeleteFileW(win::widen(path).c_str()) != 0;
+outcome::of<void> removeFile(const std::string& path) {
+  if (DeleteFileW(win::widen(path).c_str())) return {};
+  return failure("cannot remove " + path);
 }
 
-bool replaceFile(const std::string& from, const std::string& to) {
+outcome::of<void> replaceFile(const std::string& from, const std::string& to) {
   const std::wstring source = win::widen(from), target = win::widen(to);
   // Refused while another process has the target open or is replacing it at that moment (a
   // second launcher saving, a virus scanner); that passes within milliseconds, so a few short
@@ -168,10 +197,11 @@ bool replaceFile(const std::string& from, const std::string& to) {
   for (int retry = 0;; ++retry) {
     if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+      return {};
     DWORD code = GetLastError();
     if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || retry == kRetries)
-      return false;
+      return outcome::error::other("cannot rename " + from + " to " + to + ": " +
+                                   win::systemMessage(code));
     Sleep(10);
   }
 }
@@ -230,14 +260,15 @@ unsigned __stdcall runTask(void* arg) {
 // A thread of Windows' own rather than a detached std::thread: the POSIX-thread layer of the
 // MinGW runtime races between a thread's end and its detach, and under many short tasks that
 // crashed a new thread at its start or made detach throw.
-bool startTask(std::function<void()> task) {
+outcome::of<void> startTask(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
   // Nobody waits for the thread, so its handle is closed on return.
   kernelHandle thread(
       reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, runTask, owned.get(), 0, nullptr)));
-  if (!thread) return false;
+  if (!thread)
+    return outcome::error::other(std::string("cannot start a thread: ") + std::strerror(errno));
   owned.release();
-  return true;
+  return {};
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "com_handler.h"
 #include "dyn_calls.h"
+#include "layout.h"
 #include "page.h"
 #include "product.h"
 #include "secret.h"
@@ -9,7 +10,6 @@
 #include "system_dpi.h"
 #include "unique_handle.h"
 #include "webview2_loader.h"
-#include "window_layout.h"
 
 namespace win {
 
@@ -449,7 +449,7 @@ void webviewWindow::fitBrowser() {
 }
 
 SIZE webviewWindow::outerSize(int dpi) const {
-  pixelSize client = layout::scaledSize(clientUnits_, dpi);
+  geometry::pixelSize client = layout::scaledSize(clientUnits_, dpi);
   RECT r{0, 0, client.width, client.height};
   if (auto adjust = dyn::AdjustWindowRectExForDpi())
     adjust(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, static_cast<UINT>(dpi));
@@ -458,12 +458,12 @@ SIZE webviewWindow::outerSize(int dpi) const {
   return {r.right - r.left, r.bottom - r.top};
 }
 
-outcome<std::string> webviewWindow::openChannel(const std::string&) {
+outcome::of<std::string> webviewWindow::openChannel(const std::string&) {
   // Every document has the one channel window.chrome.webview.
-  return outcome<std::string>::ok("var wv=window.chrome&&window.chrome.webview;");
+  return outcome::of<std::string>::ok("var wv=window.chrome&&window.chrome.webview;");
 }
 
-outcome<void> webviewWindow::addStartScript(const std::string& script) {
+outcome::of<void> webviewWindow::addStartScript(const std::string& script) {
   struct adding {
     bool finished = false;
     HRESULT hr = E_FAIL;
@@ -477,13 +477,14 @@ outcome<void> webviewWindow::addStartScript(const std::string& script) {
                              state->finished = true;
                              return S_OK;
                            });
-  if (!webview_) return error::other("adding a start script failed: no browser");
+  if (!webview_) return outcome::error::other("adding a start script failed: no browser");
   std::wstring wide = widen(script);
   HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(wide.c_str(), done.get());
   // Wait for the script to be in place, so the page loaded next is sure to have it.
   if (SUCCEEDED(hr) && !pumpUntil([&] { return state->finished; })) hr = E_ABORT;
   if (SUCCEEDED(hr)) hr = state->hr;
-  if (FAILED(hr)) return error::other("adding a start script failed: " + std::to_string(hr));
+  if (FAILED(hr))
+    return outcome::error::other("adding a start script failed: " + std::to_string(hr));
   startScripts_.push_back(std::move(wide));
   return {};
 }

@@ -24,7 +24,7 @@ class webviewWindow final : public page::browser {
     // start and whenever it moves to another: the window takes the outer size a sizable window
     // has around it, without the sizing border and the maximise box, so a few pixels more remain
     // inside.
-    pixelSize clientUnits;
+    geometry::pixelSize clientUnits;
     int iconId;  // icon group resource of the executable
     std::wstring userDataFolder;
     // Runs once the runtime has taken the call for the environment, before the window is made.
@@ -42,8 +42,8 @@ class webviewWindow final : public page::browser {
   HWND hwnd() const { return hwnd_; }
 
   void attach(page::browserEvents* events) override { events_ = events; }
-  outcome<std::string> openChannel(const std::string& name) override;
-  outcome<void> addStartScript(const std::string& script) override;
+  outcome::of<std::string> openChannel(const std::string& name) override;
+  outcome::of<void> addStartScript(const std::string& script) override;
   bool loadHtml(const std::string& html) override;
   void evaluate(const std::string& script) override;
   void wake() override;
@@ -78,7 +78,7 @@ class webviewWindow final : public page::browser {
   void browserRemade();
 
   HWND hwnd_ = nullptr;
-  pixelSize clientUnits_;
+  geometry::pixelSize clientUnits_;
   std::wstring userDataFolder_;
   comPtr<ICoreWebView2Environment> env_;
   comPtr<ICoreWebView2Controller> controller_;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check_server.h"
-#include "game_server.h"
 #include "report_render.h"
+#include "server_exchange.h"
 #include "test_env.h"
 
 using check::verdict;
@@ -300,7 +300,7 @@ TEST_P(CheckModes, EachStepSaysWhatTheLauncherDoes) {
   EXPECT_EQ(r.exitCode(), c.exitCode);
 
   // The launcher's own verdicts on the same server: the same sentence, or none.
-  outcome<serverInfo> status = server::fetchStatus(http.get(), s.address());
+  outcome::of<server::info> status = server::fetchStatus(http.get(), s.address());
   const check::step* statusStep = r.find("status");
   if (!status) {
     EXPECT_EQ(statusStep->result, verdict::fail);
@@ -309,7 +309,7 @@ TEST_P(CheckModes, EachStepSaysWhatTheLauncherDoes) {
     EXPECT_NE(statusStep->result, verdict::fail);
     if (c.account && !c.password.empty() &&
         c.account->find_first_not_of(' ') != std::string::npos) {
-      outcome<server::loginGrant> login =
+      outcome::of<server::loginGrant> login =
           server::apiLogin(http.get(), *c.account, c.password, *status.value);
       const check::step* loginStep = r.find("login");
       if (!login)

@@ -49,13 +49,13 @@ TEST(PageStatusLine, FollowsThePageScript) {
         "name + ' · ' + label + ' · ' + online + ' người đang chơi'"})
     EXPECT_NE(page.find(piece), std::string::npos) << piece;
 
-  serverInfo s;
-  s.Online = 7;
+  server::info s;
+  s.online = 7;
   EXPECT_EQ(check::pageStatusLine(s), "Quellmar · Tốt · 7 người đang chơi");
-  s.Name = "Máy chủ 1";
-  s.State = "maintenance";
+  s.name = "Máy chủ 1";
+  s.state = "maintenance";
   EXPECT_EQ(check::pageStatusLine(s), "Máy chủ 1 · Bảo trì · 7 người đang chơi");
-  s.State = "đóng";
+  s.state = "đóng";
   EXPECT_EQ(check::pageStatusLine(s), "Máy chủ 1 · đóng · 7 người đang chơi");
 }
 

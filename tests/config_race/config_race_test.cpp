@@ -25,9 +25,9 @@ constexpr int kSaves = 400;
 constexpr int kSaves = 500;
 #endif
 
-std::string describe(const std::optional<std::string>& bytes) {
-  if (!bytes) return "unreadable";
-  return std::to_string(bytes->size()) + " bytes: " + bytes->substr(0, 40);
+std::string describe(const outcome::of<std::string>& bytes) {
+  if (!bytes) return "unreadable: " + bytes.err->text();
+  return std::to_string(bytes.value->size()) + " bytes: " + bytes.value->substr(0, 40);
 }
 
 // Two launchers started at once both save their settings while a third reads them: every read
@@ -37,9 +37,9 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   scopedConfigHome home(dir.str());
   const fs::path sync = dir.path() / "sync";
   fs::create_directories(sync);
-  const std::string want[] = {encodeConfig(raceRecord(0)), encodeConfig(raceRecord(1))};
-  saveConfig(raceRecord(0));  // there is a file from the start
-  ASSERT_EQ(readAll(settings::configPath()), want[0]);
+  const std::string want[] = {encode(raceRecord(0)), encode(raceRecord(1))};
+  save(raceRecord(0));  // there is a file from the start
+  ASSERT_EQ(readAll(settings::filePath()), want[0]);
 
   std::vector<childProcess> writers;
   for (int which : {0, 1})
@@ -61,10 +61,10 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   int bad = 0;
   std::string firstBad;
   while (!ended) {
-    std::optional<std::string> bytes =
-        platform::readFile(settings::configPath(), settings::kConfigMaxBytes);
+    outcome::of<std::string> bytes =
+        platform::readFile(settings::filePath(), settings::kFileMaxBytes);
     ++reads;
-    if (bytes && (*bytes == want[0] || *bytes == want[1])) continue;
+    if (bytes && (*bytes.value == want[0] || *bytes.value == want[1])) continue;
     if (bad++ == 0) firstBad = describe(bytes);
   }
   waiter.join();
@@ -76,10 +76,10 @@ TEST(ConfigTwoLaunchers, SavingAtOnceNeverPublishesAPartialFile) {
   EXPECT_EQ(exitCodes[0], 0);
   EXPECT_EQ(exitCodes[1], 0);
   EXPECT_EQ(bad, 0) << "first: " << firstBad;
-  const std::string last = readAll(settings::configPath());
-  EXPECT_TRUE(last == want[0] || last == want[1]) << describe(last);
+  const std::string last = readAll(settings::filePath());
+  EXPECT_TRUE(last == want[0] || last == want[1]) << describe(outcome::of<std::string>(last));
   // Saves that failed took their temporary files with them.
-  for (const auto& e : fs::directory_iterator(fs::path(settings::configPath()).parent_path()))
+  for (const auto& e : fs::directory_iterator(fs::path(settings::filePath()).parent_path()))
     EXPECT_EQ(e.path().filename().string(), "config.json");
 }
 

@@ -6,16 +6,16 @@
 
 #include "settings.h"
 
-inline settings::config raceRecord(int which) {
-  settings::config c;
+inline settings::record raceRecord(int which) {
+  settings::record c;
   if (which == 0) {
-    c.Server = std::string(20000, 'a');
-    c.Quality = "medium";
+    c.server = std::string(20000, 'a');
+    c.quality = "medium";
   } else {
-    c.Server = "b.example:1";
-    c.Remember = true;
-    c.Username = "player";
-    c.Display = "sharp";
+    c.server = "b.example:1";
+    c.remember = true;
+    c.username = "player";
+    c.display = "sharp";
   }
   return c;
 }

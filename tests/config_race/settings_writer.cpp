@@ -1,5 +1,5 @@
 // A second launcher, reduced to its saves: saves one of the race records again and again through
-// saveConfig, into the settings folder its environment names.
+// save, into the settings folder its environment names.
 //   settings_writer WHICH SAVES SYNC_DIR
 // It creates SYNC_DIR/ready.WHICH and waits for SYNC_DIR/go, so that both writers start saving
 // together however long each took to start.
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() > giveUp) return 3;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const settings::config c = raceRecord(which);
-  for (int i = 0; i < saves; ++i) settings::saveConfig(c);
+  const settings::record c = raceRecord(which);
+  for (int i = 0; i < saves; ++i) settings::save(c);
   return 0;
 }

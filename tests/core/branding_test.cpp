@@ -14,11 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const rect kMonitor{0, 0, 1920, 1080};
-const rect kWork{0, 0, 1920, 1040};
+const geometry::rect kMonitor{0, 0, 1920, 1080};
+const geometry::rect kWork{0, 0, 1920, 1040};
 
 struct fakeWindow {
-  std::optional<rect> r;
+  std::optional<geometry::rect> r;
   bool maximized = false, minimized = false;
   std::optional<branding::monitorAreas> mon = branding::monitorAreas{kMonitor, kWork};
   std::string title = "Ruffle";
@@ -34,7 +34,7 @@ class fakeSystem : public windowSystem {
   int runningPasses = 0;  // gameRunning answers true this many times
   std::vector<std::chrono::milliseconds> waits;
 
-  fakeWindow& add(windowId id, std::optional<rect> r) {
+  fakeWindow& add(windowId id, std::optional<geometry::rect> r) {
     order.push_back(id);
     wins[id].r = r;
     return wins[id];
@@ -43,7 +43,7 @@ class fakeSystem : public windowSystem {
 
   std::vector<branding::windowId> windowsToBrand() override { return order; }
   void setIdentity(windowId w) override { note("identity", w); }
-  std::optional<rect> windowRect(windowId w) override { return wins[w].r; }
+  std::optional<geometry::rect> windowRect(windowId w) override { return wins[w].r; }
   bool isMaximized(windowId w) override { return wins[w].maximized; }
   bool isMinimized(windowId w) override { return wins[w].minimized; }
   std::optional<branding::monitorAreas> monitorOf(windowId w) override {
@@ -52,8 +52,8 @@ class fakeSystem : public windowSystem {
   }
   void moveWindow(windowId w, std::int32_t x, std::int32_t y) override {
     note("move", w, " " + std::to_string(x) + "," + std::to_string(y));
-    rect& r = *wins[w].r;
-    r = {x, y, x + (r.Right - r.Left), y + (r.Bottom - r.Top)};
+    geometry::rect& r = *wins[w].r;
+    r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
   }
   std::string title(windowId w) override { return wins[w].title; }
   void setTitle(windowId w) override {
@@ -91,18 +91,18 @@ class fakeSystem : public windowSystem {
   }
 };
 
-rect at(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+geometry::rect at(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   return {x, y, x + w, y + h};
 }
 
 TEST(Branding, CentringRules) {
   struct row {
     const char* name;
-    std::optional<rect> r;
+    std::optional<geometry::rect> r;
     bool ok;
     const char* move;  // expected log entry, or "" for no move
-    rect work = kWork;
-    rect monitor = kMonitor;
+    geometry::rect work = kWork;
+    geometry::rect monitor = kMonitor;
     bool noMonitor = false, maximized = false, minimized = false;
   };
   const row rows[] = {
@@ -154,7 +154,7 @@ TEST(Branding, CentringRules) {
     fw.mon = c.noMonitor ? std::nullopt : std::optional{branding::monitorAreas{c.monitor, c.work}};
     branding::centred got = branding::centerWindow(ws, 1);
     EXPECT_EQ(got.ok, c.ok);
-    EXPECT_EQ(got.r, c.r.value_or(rect{}));  // the rectangle before any move
+    EXPECT_EQ(got.r, c.r.value_or(geometry::rect{}));  // the rectangle before any move
     std::vector<std::string> moves;
     for (auto& e : ws.log)
       if (e.rfind("move", 0) == 0) moves.push_back(e);
@@ -165,7 +165,7 @@ TEST(Branding, CentringRules) {
 
 TEST(Branding, ExtremeRectanglesDoNotOverflow) {
   fakeSystem ws;
-  ws.add(1, rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  ws.add(1, geometry::rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
   ws.wins[1].mon = branding::monitorAreas{{INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN},
                                           {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
   EXPECT_TRUE(
@@ -217,10 +217,10 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   }
   EXPECT_EQ(ws.count("monitor 1") + ws.count("monitor 2"), 0);
   EXPECT_EQ(st.centredSize.count(1) + st.centredSize.count(2), 0u);
-  EXPECT_EQ((st.centredSize[3]), (pixelSize{1936, 1056}));  // recorded, left alone
-  EXPECT_EQ(st.centredSize.count(4), 0u);                   // minimised: tried every pass
+  EXPECT_EQ((st.centredSize[3]), (geometry::pixelSize{1936, 1056}));  // recorded, left alone
+  EXPECT_EQ(st.centredSize.count(4), 0u);                             // minimised: tried every pass
   EXPECT_EQ(ws.count("monitor 5"), 1);
-  EXPECT_EQ((st.centredSize[5]), (pixelSize{1000, 700}));
+  EXPECT_EQ((st.centredSize[5]), (geometry::pixelSize{1000, 700}));
   for (auto& e : ws.log) EXPECT_EQ(e.rfind("move", 0), std::string::npos) << e;
 
   ws.wins[1].r = at(5, 5, 800, 600);  // gets its real size

@@ -21,17 +21,17 @@ TEST(CommandParams, DecodedByTheReaderRules) {
   const paramCase cases[] = {
       {R"({"SERVER":"a:1","UserName":"an","pAsSwOrD":"x","Remember":true,"what":"home"})",
        with([](callParams& p) {
-         p.Server = "a:1", p.Username = "an", p.Password = secret::text("x"), p.Remember = true,
-         p.What = "home";
+         p.server = "a:1", p.username = "an", p.password = secret::text("x"), p.remember = true,
+         p.what = "home";
        })},
       // null keeps, a wrong type keeps only its own field, unknown keys are ignored
       {R"({"server":null,"fullscreen":"true","quality":"high","display":7,"closeOnPlay":true,"x":1})",
-       with([](callParams& p) { p.Quality = "high", p.CloseOnPlay = true; })},
+       with([](callParams& p) { p.quality = "high", p.closeOnPlay = true; })},
       {R"({"what":["home"],"server":{"server":"nested"},"username":"an"})",
-       with([](callParams& p) { p.Username = "an"; })},
+       with([](callParams& p) { p.username = "an"; })},
       // later duplicates win; a later null keeps the earlier value
       {R"({"server":"a","Server":"b","what":"x","WHAT":null})",
-       with([](callParams& p) { p.Server = "b", p.What = "x"; })},
+       with([](callParams& p) { p.server = "b", p.what = "x"; })},
       // not well-formed, or not an object: nothing at all
       {R"({"server":"a","remember":true,})", {}},
       {R"({"server":"a"} x)", {}},
@@ -42,20 +42,20 @@ TEST(CommandParams, DecodedByTheReaderRules) {
       {"null", {}},
       // bytes that are not UTF-8 do not cost the rest of the input
       {"{\"server\":\"a\xFF\",\"remember\":true}",
-       with([](callParams& p) { p.Server = "a\xEF\xBF\xBD", p.Remember = true; })},
+       with([](callParams& p) { p.server = "a\xEF\xBF\xBD", p.remember = true; })},
   };
   for (const paramCase& c : cases) {
     commands::callParams p;
     commands::decodeParams(c.text, p);
-    EXPECT_EQ(p.Server, c.want.Server) << c.text;
-    EXPECT_EQ(p.Username, c.want.Username) << c.text;
-    EXPECT_EQ(p.Password.view(), c.want.Password.view()) << c.text;
-    EXPECT_EQ(p.Remember, c.want.Remember) << c.text;
-    EXPECT_EQ(p.Fullscreen, c.want.Fullscreen) << c.text;
-    EXPECT_EQ(p.Quality, c.want.Quality) << c.text;
-    EXPECT_EQ(p.Display, c.want.Display) << c.text;
-    EXPECT_EQ(p.CloseOnPlay, c.want.CloseOnPlay) << c.text;
-    EXPECT_EQ(p.What, c.want.What) << c.text;
+    EXPECT_EQ(p.server, c.want.server) << c.text;
+    EXPECT_EQ(p.username, c.want.username) << c.text;
+    EXPECT_EQ(p.password.view(), c.want.password.view()) << c.text;
+    EXPECT_EQ(p.remember, c.want.remember) << c.text;
+    EXPECT_EQ(p.fullscreen, c.want.fullscreen) << c.text;
+    EXPECT_EQ(p.quality, c.want.quality) << c.text;
+    EXPECT_EQ(p.display, c.want.display) << c.text;
+    EXPECT_EQ(p.closeOnPlay, c.want.closeOnPlay) << c.text;
+    EXPECT_EQ(p.what, c.want.what) << c.text;
   }
 }
 
@@ -65,19 +65,19 @@ TEST(CommandParams, DeepNestingAndHugeTextsDoNotCrash) {
   std::string deepMember =
       "{\"x\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"what\":\"home\"}";
   decodeParams(deepMember, p);
-  EXPECT_EQ(p.What, "home");
+  EXPECT_EQ(p.what, "home");
   decodeParams("{\"server\":\"" + std::string(4'000'000, 'a') + "\"}", p);
-  EXPECT_EQ(p.Server.size(), 4'000'000u);
+  EXPECT_EQ(p.server.size(), 4'000'000u);
 }
 
 TEST(CommandDispatch, UnknownMethodsAreRefused) {
   commands::launcher l;
   for (const char* method : {"Init", "", "INIT", "init ", "__proto__", "toString"}) {
-    commandReply r = commands::runCommand(l, method, "{}");
-    EXPECT_FALSE(r.res) << method;
-    ASSERT_TRUE(r.err) << method;
-    EXPECT_TRUE(r.err->isUser());
-    EXPECT_EQ(r.err->text(), "Lệnh không hợp lệ");
+    commands::reply r = commands::runCommand(l, method, "{}");
+    EXPECT_TRUE(r.err()) << method;
+    ASSERT_TRUE(r.err()) << method;
+    EXPECT_TRUE(r.err()->isUser());
+    EXPECT_EQ(r.err()->text(), "Lệnh không hợp lệ");
   }
 }
 

@@ -32,40 +32,41 @@ class GameCommands : public ::testing::Test {
     http->answer("/api/login", 200, R"({"ok":true,"token":"tok","username":"An_Server"})");
   }
 
-  std::string error(const commandReply& r) { return r.err ? r.err->text() : "<none>"; }
-  sessionRef current() { return l.sess.get(); }
-  config stored() { return l.settings.read(); }
+  std::string error(const commands::reply& r) { return r.err() ? r.err()->text() : "<none>"; }
+  session::ref current() { return l.sess.get(); }
+  settings::record stored() { return l.settings.read(); }
   // Stores an earlier login and settings, so tests can see what a failed login leaves alone.
   void earlierLogin() {
-    auto s = std::make_shared<session>();
+    auto s = std::make_shared<session::login>();
     s->username = "old";
     s->token = "old-token";
     l.sess.set(s);
-    settings::config c;
-    c.Server = "old:1";
-    c.Remember = true;
-    c.Username = "old";
+    settings::record c;
+    c.server = "old:1";
+    c.remember = true;
+    c.username = "old";
     l.settings.reset(c);
   }
 };
 
 TEST_F(GameCommands, StatusAnswersWithTheServersFigures) {
-  commandReply r = commands::runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
-  ASSERT_FALSE(r.err) << error(r);
-  const result want = {{"server", std::string("127.0.0.1:9000")},
-                       {"online", int64_t(5)},
-                       {"state", std::string("online")},
-                       {"name", std::string("Máy 1")}};
-  EXPECT_EQ(*r.res, want);
+  commands::reply r =
+      commands::runCommand(l, "status", R"({"server":"http://127.0.0.1:9000/news"})");
+  ASSERT_FALSE(r.err()) << error(r);
+  const commands::result want = {{"server", std::string("127.0.0.1:9000")},
+                                 {"online", int64_t(5)},
+                                 {"state", std::string("online")},
+                                 {"name", std::string("Máy 1")}};
+  EXPECT_EQ(r.members(), want);
   EXPECT_EQ(http->requests().at(0).url, "http://127.0.0.1:9000/web/status");
 }
 
 TEST_F(GameCommands, StatusFailuresChangeNothing) {
   earlierLogin();
-  settings::config before = stored();
-  sessionRef sess = current();
-  commandReply r = commands::runCommand(l, "status", R"({"server":""})");
-  EXPECT_FALSE(r.res);
+  settings::record before = stored();
+  session::ref sess = current();
+  commands::reply r = commands::runCommand(l, "status", R"({"server":""})");
+  EXPECT_TRUE(r.err());
   EXPECT_EQ(error(r), "Hãy nhập địa chỉ máy chủ, ví dụ 127.0.0.1:8080");
   http->fail("/web/status");
   r = commands::runCommand(l, "status", R"({"server":"gamehost"})");
@@ -90,27 +91,27 @@ TEST_F(GameCommands, LoginChecksInOrderBeforeAnyExchange) {
       {R"({"username":"an","password":"pw","server":"a_b:abc"})", "Cổng máy chủ không hợp lệ: abc"},
   };
   for (const row& r : rows) {
-    commandReply res = commands::runCommand(l, "login", r.params);
-    EXPECT_FALSE(res.res) << r.params;
+    commands::reply res = commands::runCommand(l, "login", r.params);
+    EXPECT_TRUE(res.err()) << r.params;
     EXPECT_EQ(error(res), r.message) << r.params;
   }
   EXPECT_TRUE(http->requests().empty());
   EXPECT_FALSE(current());
-  EXPECT_FALSE(std::filesystem::exists(settings::configPath()));
+  EXPECT_FALSE(std::filesystem::exists(settings::filePath()));
 }
 
 TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   clock += std::chrono::seconds(42);
-  commandReply r = commands::runCommand(
+  commands::reply r = commands::runCommand(
       l, "login",
       R"({"server":"http://10.0.0.5:8080/news","username":"  An  ","password":"   ","remember":true})");
-  ASSERT_FALSE(r.err) << error(r);
-  const result want = {{"username", std::string("An_Server")},
-                       {"server", std::string("10.0.0.5:8080")},
-                       {"online", int64_t(5)},
-                       {"state", std::string("online")},
-                       {"name", std::string("Máy 1")}};
-  EXPECT_EQ(*r.res, want);
+  ASSERT_FALSE(r.err()) << error(r);
+  const commands::result want = {{"username", std::string("An_Server")},
+                                 {"server", std::string("10.0.0.5:8080")},
+                                 {"online", int64_t(5)},
+                                 {"state", std::string("online")},
+                                 {"name", std::string("Máy 1")}};
+  EXPECT_EQ(r.members(), want);
 
   auto reqs = http->requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -119,43 +120,43 @@ TEST_F(GameCommands, LoginStoresSessionAndSettings) {
   EXPECT_NE(reqs[1].body.find(R"("username":"An")"), std::string::npos) << reqs[1].body;
   EXPECT_NE(reqs[1].body.find(R"("password":"   ")"), std::string::npos) << reqs[1].body;
 
-  sessionRef s = current();
+  session::ref s = current();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->username, "An_Server");
   EXPECT_EQ(s->token, "tok");
   EXPECT_EQ(s->at, clock);
-  EXPECT_EQ(s->info.Server, "10.0.0.5:8080");
-  EXPECT_EQ(s->info.GamePort, 7000);
-  EXPECT_EQ(s->info.AssetsPath, "/a/");
+  EXPECT_EQ(s->info.server, "10.0.0.5:8080");
+  EXPECT_EQ(s->info.gamePort, 7000);
+  EXPECT_EQ(s->info.assetsPath, "/a/");
 
-  settings::config c = stored();
-  EXPECT_EQ(c.Server, "10.0.0.5:8080");
-  EXPECT_TRUE(c.Remember);
-  EXPECT_EQ(c.Username, "An_Server");
-  EXPECT_EQ(settings::loadConfig(), c);  // saved as well
+  settings::record c = stored();
+  EXPECT_EQ(c.server, "10.0.0.5:8080");
+  EXPECT_TRUE(c.remember);
+  EXPECT_EQ(c.username, "An_Server");
+  EXPECT_EQ(settings::load(), c);  // saved as well
   // The password reaches no file.
-  EXPECT_EQ(readAll(settings::configPath()).find("   \""), std::string::npos);
+  EXPECT_EQ(readAll(settings::filePath()).find("   \""), std::string::npos);
 }
 
 TEST_F(GameCommands, LoginWithoutRememberForgetsTheStoredName) {
   earlierLogin();
   http->answer("/api/login", 200, R"({"ok":true,"token":"tok"})");
-  commandReply r =
+  commands::reply r =
       commands::runCommand(l, "login", R"({"server":"gamehost","username":"ĐỨC","password":"pw"})");
-  ASSERT_FALSE(r.err) << error(r);
-  EXPECT_EQ(std::get<std::string>(r.res->at("username")), "đức");
-  settings::config c = stored();
-  EXPECT_FALSE(c.Remember);
-  EXPECT_EQ(c.Username, "");
-  EXPECT_EQ(c.Server, "gamehost:8080");
-  EXPECT_EQ(settings::loadConfig(), c);
+  ASSERT_FALSE(r.err()) << error(r);
+  EXPECT_EQ(std::get<std::string>(r.members().at("username")), "đức");
+  settings::record c = stored();
+  EXPECT_FALSE(c.remember);
+  EXPECT_EQ(c.username, "");
+  EXPECT_EQ(c.server, "gamehost:8080");
+  EXPECT_EQ(settings::load(), c);
   EXPECT_EQ(current()->username, "đức");
 }
 
 TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
   earlierLogin();
-  settings::config before = stored();
-  sessionRef sess = current();
+  settings::record before = stored();
+  session::ref sess = current();
   struct row {
     int status;  // 0: the login exchange fails
     const char* body;
@@ -174,25 +175,25 @@ TEST_F(GameCommands, FailedLoginKeepsTheEarlierSessionAndSettings) {
     else
       http->fail("/api/login");
     commands::callParams p;
-    p.Server = "gamehost";
-    p.Username = "an";
-    p.Password = secret::text("secret");
-    p.Remember = true;
-    commandReply res = commands::login(l, p);
-    EXPECT_FALSE(res.res);
+    p.server = "gamehost";
+    p.username = "an";
+    p.password = secret::text("secret");
+    p.remember = true;
+    commands::reply res = commands::login(l, p);
+    EXPECT_TRUE(res.err());
     EXPECT_EQ(error(res), r.message);
   }
   http->answer("/web/status", 302, "");
   commands::callParams p;
-  p.Server = "gamehost";
-  p.Username = "an";
-  p.Password = secret::text("secret");
-  commandReply res = commands::login(l, p);
+  p.server = "gamehost";
+  p.username = "an";
+  p.password = secret::text("secret");
+  commands::reply res = commands::login(l, p);
   EXPECT_EQ(error(res), "Địa chỉ gamehost:8080 không phải máy chủ Quellmar (HTTP 302).");
 
   EXPECT_EQ(current(), sess);
   EXPECT_EQ(stored(), before);
-  EXPECT_FALSE(std::filesystem::exists(settings::configPath()));
+  EXPECT_FALSE(std::filesystem::exists(settings::filePath()));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "game_server.h"
-#include "json_fields.h"
-#include "utf8.h"
+#include "jsonfields.h"
+#include "server_exchange.h"
+#include "unicode_utf8.h"
 
 using namespace server;
 using namespace jsonfields;

@@ -83,7 +83,7 @@ TEST(RuffleArgs, TokenEscapedAsOnePathSegment) {
   };
   for (const row& r : rows) {
     EXPECT_EQ(launch::escapePathSegment(r.token), r.escaped) << r.token;
-    session s = testSession();
+    session::login s = testSession();
     s.token = r.token;
     auto args = launch::ruffleArgs(s, false, "best", {});
     const std::string P = "http://game.example:8080/assets/k/" + r.escaped + "/";

@@ -108,14 +108,14 @@ class Launch : public ::testing::Test {
   std::shared_ptr<fakePlayer> watched;  // the player the current launch started
   std::vector<std::string> events;
   std::vector<std::string> startedArgs;
-  launchOps ops;
+  launch::ops ops;
   watchTiming fast = timing(50ms, 1000ms);
 
   Launch() {
     clock->ending = [this] { return watched && watched->hasEnded(); };
     ops.playerProgram = [this] {
       events.push_back("exe");
-      return outcome<std::string>::ok("C:\\Games\\ruffle.exe");
+      return outcome::of<std::string>::ok("C:\\Games\\ruffle.exe");
     };
     ops.workArea = [] { return workAreaInfo{1366, 728, 1}; };
     ops.logPath = [this] { return log(); };
@@ -132,9 +132,9 @@ class Launch : public ::testing::Test {
   watchTiming timing(ms tick, ms deadline, ms follow = 50ms) {
     return {tick, deadline, follow, clock};
   }
-  outcome<std::shared_ptr<playerProcess>> started(std::shared_ptr<fakePlayer> p) {
+  outcome::of<std::shared_ptr<playerProcess>> started(std::shared_ptr<fakePlayer> p) {
     watched = p;
-    return outcome<std::shared_ptr<playerProcess>>::ok(std::move(p));
+    return outcome::of<std::shared_ptr<playerProcess>>::ok(std::move(p));
   }
   std::string log() const { return (dir.path() / "ruffle.log").string(); }
 
@@ -257,7 +257,7 @@ TEST_F(Launch, MovieThatFailsToLoadEndsThePlayerWithAMessage) {
   clock->at(120ms, [&] { writeAll(log(), " INFO ruffle_desktop: loading\n" + kMovie404); });
   auto r = launch::launchGame(ops, testSession(), false, "best", timing(50ms, 5000ms));
   ASSERT_TRUE(r.err);
-  EXPECT_EQ(*r.err, userError(kNotLoaded404));
+  EXPECT_EQ(*r.err, outcome::error::user(kNotLoaded404));
   EXPECT_TRUE(player->terminated);
   EXPECT_EQ(clock->elapsed(), 150ms);
 }
@@ -336,28 +336,27 @@ TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
 
 TEST_F(Launch, MissingPlayerStartsNothing) {
   const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
-  ops.playerProgram = [&] { return outcome<std::string>::fail(userError(missing)); };
+  ops.playerProgram = [&] { return outcome::error::user(missing); };
   auto r = launch::launchGame(ops, testSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
-  EXPECT_EQ(*r.err, userError(missing));
+  EXPECT_EQ(*r.err, outcome::error::user(missing));
   EXPECT_TRUE(events.empty());
 }
 
 TEST_F(Launch, FailedStartIsAUserErrorWithTheReason) {
   ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
-    return outcome<std::shared_ptr<launch::playerProcess>>::fail(
-        error::other("Access is denied. (5)"));
+    return outcome::error::other("Access is denied. (5)");
   };
   auto r = launch::launchGame(ops, testSession(), false, "best", fast);
   ASSERT_TRUE(r.err);
-  EXPECT_EQ(*r.err, userError("Không mở được Ruffle: Access is denied. (5)"));
+  EXPECT_EQ(*r.err, outcome::error::user("Không mở được Ruffle: Access is denied. (5)"));
   EXPECT_EQ(events, std::vector<std::string>{"exe"});
 }
 
 // Platforms give no log path: the launch puts the log in the settings folder.
 TEST(LaunchOps, LogInTheSettingsFolderUnlessToldOtherwise) {
-  EXPECT_EQ(launchOps{}.logPath(),
-            paths::join(platform::pathStyle(), {settings::configDir(), "ruffle.log"}));
+  EXPECT_EQ(launch::ops{}.logPath(),
+            paths::join(platform::pathStyle(), {settings::dir(), "ruffle.log"}));
 }
 
 // The exit result crosses from the waiting thread to the watch while checks run; many short
@@ -366,12 +365,12 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
   tempDir dir;
   for (int round = 0; round < 30; ++round) {
     auto p = std::make_shared<fakePlayer>();
-    launch::launchOps ops;
-    ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+    launch::ops ops;
+    ops.playerProgram = [] { return outcome::of<std::string>::ok("ruffle.exe"); };
     ops.workArea = [] { return workAreaInfo{}; };
     ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
     ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
-      return outcome<std::shared_ptr<launch::playerProcess>>::ok(p);
+      return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(p);
     };
     std::thread ender([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(round * 300));
@@ -391,13 +390,13 @@ TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
   tempDir dir;
   launch::startedPlayers earlier;
   std::vector<std::shared_ptr<fakePlayer>> players;
-  launch::launchOps ops;
-  ops.playerProgram = [] { return outcome<std::string>::ok("ruffle.exe"); };
+  launch::ops ops;
+  ops.playerProgram = [] { return outcome::of<std::string>::ok("ruffle.exe"); };
   ops.workArea = [] { return workAreaInfo{}; };
   ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
   ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
     players.push_back(std::make_shared<fakePlayer>());
-    return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
+    return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(players.back());
   };
   for (int round = 0; round < 20; ++round) {
     auto r = launch::launchGame(ops, earlier, testSession(), false, "best", {1ms, 3ms, 1ms});
@@ -462,7 +461,7 @@ class LaunchGraphics : public Launch {
   ~LaunchGraphics() override {
     for (auto& p : players.started) p->end(0);
   }
-  outcome<bool> play() { return launch::launchGame(ops, testSession(), false, "best", fast); }
+  outcome::of<bool> play() { return launch::launchGame(ops, testSession(), false, "best", fast); }
   std::vector<std::string> today() {
     return launch::ruffleArgs(testSession(), false, "best", {1342, 680, true});
   }

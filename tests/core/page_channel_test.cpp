@@ -54,7 +54,7 @@ TEST(PageChannel, BindingScriptQuotesTheNameAndTakesTheBrowsersChannel) {
 
 namespace {
 // The guard's answer as plain text, for comparison.
-std::optional<std::string> message(pageGuard& g, const std::string& source, std::string json) {
+std::optional<std::string> message(guard& g, const std::string& source, std::string json) {
   auto m = g.message(source, secret::text(std::move(json)));
   return m ? std::optional<std::string>(m->str()) : std::nullopt;
 }
@@ -67,8 +67,8 @@ std::vector<std::string> texts(const std::deque<secret::text>& ready) {
 // The launcher's own sequence: the host loads its document, its navigation starts, the page's
 // script sends before the load completes, the load completes with whatever source the browser
 // reports.
-pageGuard loaded(const std::string& source, uint64_t id = 1) {
-  pageGuard g;
+guard loaded(const std::string& source, uint64_t id = 1) {
+  guard g;
   g.ownNavigationRequested();
   EXPECT_TRUE(g.navigationStarting(id));
   EXPECT_TRUE(g.navigationCompleted(id, true, source).empty());
@@ -77,7 +77,7 @@ pageGuard loaded(const std::string& source, uint64_t id = 1) {
 }  // namespace
 
 TEST(PageChannel, OnlyTheHostsOwnNavigationProceeds) {
-  page::pageGuard g;
+  page::guard g;
   EXPECT_FALSE(g.navigationStarting(1));  // nothing asked for: a link, a drop, a script
   g.ownNavigationRequested();
   EXPECT_TRUE(g.navigationStarting(2));
@@ -89,7 +89,7 @@ TEST(PageChannel, OnlyTheHostsOwnNavigationProceeds) {
 }
 
 TEST(PageChannel, FailedOwnLoadLeavesNoPassForTheNextNavigation) {
-  page::pageGuard g;
+  page::guard g;
   g.ownNavigationRequested();
   g.ownNavigationFailed();
   EXPECT_FALSE(g.navigationStarting(1));
@@ -101,17 +101,17 @@ TEST(PageChannel, FailedOwnLoadLeavesNoPassForTheNextNavigation) {
 TEST(PageChannel, MessagesCountOnlyFromTheRecordedSource) {
   // The source is whatever the browser reported, not a fixed address.
   for (const char* source : {"about:blank", "data:text/html,x", "https://quellmar.invalid/"}) {
-    page::pageGuard g = loaded(source);
+    page::guard g = loaded(source);
     EXPECT_EQ(message(g, source, "m"), std::optional<std::string>("m")) << source;
     EXPECT_EQ(message(g, "https://evil.example/", "m"), std::nullopt) << source;
     EXPECT_EQ(message(g, "", "m"), std::nullopt) << source;
   }
-  pageGuard blank = loaded("about:blank");
+  guard blank = loaded("about:blank");
   EXPECT_EQ(message(blank, "About:blank", "m"), std::nullopt);
 }
 
 TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
-  page::pageGuard g;
+  page::guard g;
   g.ownNavigationRequested();
   ASSERT_TRUE(g.navigationStarting(9));
   EXPECT_EQ(message(g, "about:blank", "init"), std::nullopt);
@@ -124,11 +124,11 @@ TEST(PageChannel, MessagesBeforeTheLoadCompletesAreHeldThenFiltered) {
 }
 
 TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
-  page::pageGuard none;
+  page::guard none;
   EXPECT_EQ(message(none, "about:blank", "m"), std::nullopt);
   EXPECT_EQ(message(none, "", "m"), std::nullopt);
 
-  page::pageGuard g;
+  page::guard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
   message(g, "about:blank", "held");
@@ -137,7 +137,7 @@ TEST(PageChannel, NothingCountsWhenTheLoadFailsOrBeforeAnyDocument) {
 }
 
 TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
-  page::pageGuard g = loaded("about:blank");
+  page::guard g = loaded("about:blank");
   g.ownNavigationRequested();
   EXPECT_EQ(message(g, "about:blank", "old page"), std::nullopt);  // not yet started: dropped
   g.navigationStarting(2);
@@ -147,11 +147,11 @@ TEST(PageChannel, ANewDocumentForgetsTheOldSource) {
 }
 
 TEST(PageChannel, HeldMessagesAreBounded) {
-  page::pageGuard g;
+  page::guard g;
   g.ownNavigationRequested();
   g.navigationStarting(1);
-  for (std::size_t i = 0; i < pageGuard::kMaxHeld + 50; ++i) message(g, "s", std::to_string(i));
+  for (std::size_t i = 0; i < guard::kMaxHeld + 50; ++i) message(g, "s", std::to_string(i));
   auto ready = g.navigationCompleted(1, true, "s");
-  ASSERT_EQ(ready.size(), pageGuard::kMaxHeld);
+  ASSERT_EQ(ready.size(), guard::kMaxHeld);
   EXPECT_EQ(ready.front(), "0");
 }

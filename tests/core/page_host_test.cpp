@@ -23,8 +23,8 @@ const std::string kFailed =
     "Không hiển thị được trang của launcher nên Quellmar sẽ đóng lại. Hãy mở lại Quellmar; nếu vẫn "
     "không được, hãy cài đặt lại Quellmar.";
 
-commandReply noReply(const std::string&, std::string_view) {
-  return commandReply{};
+commands::reply noReply(const std::string&, std::string_view) {
+  return commands::reply(commands::result{});
 }
 
 // Runs the host's loop on a thread of its own; the loop's result once it has ended.
@@ -110,7 +110,7 @@ TEST(PageHost, AReplyReachesOnlyTheDocumentThatMadeTheCall) {
     int which = ++logins;
     if (which == 1)
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return commandReply{result{{"login", int64_t{which}}}, std::nullopt};
+    return commands::reply(commands::result{{"login", int64_t{which}}});
   });
   ASSERT_TRUE(h.bind());
   b.script({{pageStep::post, R"(["qlmCall",1,"login","{}"])"}});
@@ -144,7 +144,7 @@ TEST(PageHost, UnnumberedNavigationsPassOnlyForTheHostsOwnDocument) {
   page::host h(b, [&](const std::string& m, std::string_view) {
     std::lock_guard lock(mu);
     got.push_back(m);
-    return commandReply{};
+    return commands::reply(commands::result{});
   });
   ASSERT_TRUE(h.bind());
   page::browserEvents& e = *b.events;

@@ -4,13 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bridge.h"
 #include "commands.h"
 #include "fake_browser.h"
 #include "fake_http.h"
 #include "freed_memory.h"
-#include "game_server.h"
+#include "page_bridge.h"
 #include "page_channel.h"
+#include "server_exchange.h"
 #include "test_env.h"
 
 using namespace server;
@@ -23,9 +23,9 @@ const std::string kPassword = "Mk9-wipe-me-4f7c2e91d0b3a6-correct-horse";
 TEST(PasswordWipe, LoginRequestLeavesNoFreedCopy) {
   fakeHttp http;  // keeps its own copies of the requests until the end of the test
   http.answer("/api/login", 200, R"({"ok":true,"token":"abc"})");
-  serverInfo info;
-  info.Server = "10.0.0.5:8080";
-  info.Base = "http://10.0.0.5:8080";
+  server::info info;
+  info.server = "10.0.0.5:8080";
+  info.base = "http://10.0.0.5:8080";
   freedMemory::watch(kPassword);
   auto g = server::apiLogin(&http, "an", kPassword, info);
   EXPECT_EQ(freedMemory::stop(), 0);
@@ -79,7 +79,7 @@ TEST(PasswordWipe, MessagesThePageGuardDropsLeaveNoFreedCopy) {
   for (bool afterLoad : {false, true}) {
     freedMemory::watch(kPassword);
     {
-      page::pageGuard g;
+      page::guard g;
       g.ownNavigationRequested();
       g.navigationStarting(1);
       if (afterLoad) g.navigationCompleted(1, true, "about:blank");
@@ -94,9 +94,9 @@ TEST(PasswordWipe, RequestTaskLeavesNoFreedCopyOfTheParameters) {
   fakePage page;
   fakeBrowser& w = page.browser;
   std::string seen;
-  bridge b(page.host, [&](const std::string&, std::string_view params) {
+  page::bridge b(page.host, [&](const std::string&, std::string_view params) {
     seen = std::string(params.substr(0, 2));
-    return commandReply{result{}, std::nullopt};
+    return commands::reply(commands::result{});
   });
   std::string params = R"({"username":"an","password":")" + kPassword + R"("})";
   freedMemory::watch(kPassword);

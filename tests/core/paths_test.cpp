@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "paths_machine.h"
+
 namespace {
 
 constexpr auto win = paths::style::windows;
@@ -98,6 +100,16 @@ TEST(Paths, AbsoluteOnlyWhenNeitherTheCurrentFolderNorDriveMatters) {
       {posix, "", false},
   };
   for (const absCase& c : cases) EXPECT_EQ(paths::isAbsolute(c.st, c.path), c.absolute) << c.path;
+}
+
+TEST(Paths, BrowserDataDirFallsBackIntoSettingsFolder) {
+  EXPECT_EQ(paths::browserDataDir("C:\\Users\\an\\AppData\\Local",
+                                  "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
+            "C:\\Users\\an\\AppData\\Local\\Quellmar\\WebView2");
+  // Empty LOCALAPPDATA: settings folder, then the product folder a second time.
+  EXPECT_EQ(paths::browserDataDir("", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
+            "C:\\Users\\an\\AppData\\Roaming\\Quellmar\\Quellmar\\WebView2");
+  EXPECT_EQ(paths::browserDataDir("D:\\", "x"), "D:\\Quellmar\\WebView2");  // no doubled separator
 }
 
 }  // namespace

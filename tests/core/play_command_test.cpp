@@ -19,6 +19,10 @@ using namespace settings;
 
 namespace {
 
+std::optional<outcome::error> errorOf(const commands::reply& r) {
+  return r.err() ? std::optional(*r.err()) : std::nullopt;
+}
+
 using namespace std::chrono_literals;
 using clock_ = std::chrono::steady_clock;
 
@@ -64,7 +68,7 @@ class Play : public ::testing::Test {
   clock_::time_point loginAt = clock_::time_point(1000h);
   clock_::time_point nowAt = loginAt + 1h;
   // Whether the player's window shows; an error makes the launch fail with it unchanged.
-  outcome<bool> launchAnswer = outcome<bool>::ok(true);
+  outcome::of<bool> launchAnswer = outcome::of<bool>::ok(true);
   std::vector<launchCall> launches;
   std::vector<std::shared_ptr<stillPlayer>> players;
 
@@ -72,9 +76,9 @@ class Play : public ::testing::Test {
     l.sys.page = &w.host;
     l.sys.now = [this] { return nowAt; };
     l.sys.watch = {10ms, 100ms};
-    l.sys.launch.playerProgram = [this] {
-      if (launchAnswer.err) return outcome<std::string>::fail(*launchAnswer.err);
-      return outcome<std::string>::ok("ruffle");
+    l.sys.launch.playerProgram = [this]() -> outcome::of<std::string> {
+      if (launchAnswer.err) return *launchAnswer.err;
+      return outcome::of<std::string>::ok("ruffle");
     };
     l.sys.launch.workArea = [] { return launch::workAreaInfo{}; };
     l.sys.launch.logPath = [this] { return (appData.path() / "ruffle.log").string(); };
@@ -82,7 +86,7 @@ class Play : public ::testing::Test {
                                       const std::string&) {
       launches.push_back(recorded(args));
       players.push_back(std::make_shared<stillPlayer>(*launchAnswer.value));
-      return outcome<std::shared_ptr<launch::playerProcess>>::ok(players.back());
+      return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(players.back());
     };
   }
   ~Play() override {
@@ -100,14 +104,14 @@ class Play : public ::testing::Test {
     return c;
   }
 
-  sessionRef login(std::string token = "tok") {
-    auto s = std::make_shared<session>();
+  session::ref login(std::string token = "tok") {
+    auto s = std::make_shared<session::login>();
     s->token = std::move(token);
     s->at = loginAt;
     l.sess.set(s);
     return s;
   }
-  sessionRef current() { return l.sess.get(); }
+  session::ref current() { return l.sess.get(); }
   std::string savedSettings() { return readAll(appData.path() / "Quellmar" / "config.json"); }
 };
 
@@ -120,18 +124,19 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
   };
   for (const row& r : rows) {
     launches.clear();
-    sessionRef s = login();
+    session::ref s = login();
     nowAt = loginAt + r.age;
-    commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":false})");
+    commands::reply res = commands::runCommand(l, "play", R"({"closeOnPlay":false})");
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::nanoseconds>(r.age).count());
     if (r.plays) {
-      EXPECT_FALSE(res.err);
-      EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", false}}));
+      EXPECT_FALSE(res.err());
+      EXPECT_EQ(res.members(),
+                (commands::result{{"ok", true}, {"shown", true}, {"closing", false}}));
       EXPECT_EQ(launches.size(), 1u);
       EXPECT_EQ(current(), s);
     } else {
-      EXPECT_EQ(res.err, userError(kRelogin));
-      EXPECT_EQ(res.res, (result{{"relogin", true}}));
+      EXPECT_EQ(errorOf(res), outcome::error::user(kRelogin));
+      EXPECT_EQ(res.members(), (commands::result{{"relogin", true}}));
       EXPECT_TRUE(launches.empty());
       EXPECT_EQ(current(), nullptr);
     }
@@ -140,31 +145,31 @@ TEST_F(Play, SessionLifetimeIsElevenHoursInclusive) {
 
 TEST_F(Play, WithoutLoginAsksForLoginAfterSavingThePreferences) {
   for (int round = 0; round < 2; ++round) {
-    commandReply res = commands::runCommand(
+    commands::reply res = commands::runCommand(
         l, "play",
         R"({"fullscreen":true,"quality":"high8x8","display":"sharp","closeOnPlay":false})");
-    EXPECT_EQ(res.err, userError(kRelogin));
-    EXPECT_EQ(res.res, (result{{"relogin", true}}));
+    EXPECT_EQ(errorOf(res), outcome::error::user(kRelogin));
+    EXPECT_EQ(res.members(), (commands::result{{"relogin", true}}));
   }
   EXPECT_TRUE(launches.empty());
-  settings::config saved = settings::decodeConfig(savedSettings());
-  EXPECT_TRUE(saved.Fullscreen);
-  EXPECT_EQ(saved.Quality, "high8x8");
-  EXPECT_EQ(saved.Display, "sharp");
-  EXPECT_FALSE(saved.CloseOnPlay);
+  settings::record saved = settings::decode(savedSettings());
+  EXPECT_TRUE(saved.fullscreen);
+  EXPECT_EQ(saved.quality, "high8x8");
+  EXPECT_EQ(saved.display, "sharp");
+  EXPECT_FALSE(saved.closeOnPlay);
 }
 
 TEST_F(Play, ExpiredSessionDoesNotDropALoginMadeMeanwhile) {
   login("old");
-  auto fresh = std::make_shared<session>();
+  auto fresh = std::make_shared<session::login>();
   fresh->token = "new";
   // The clock is read after the session: a login stores its session just then.
   l.sys.now = [&] {
     l.sess.set(fresh);
     return loginAt + 12h;
   };
-  commandReply res = commands::runCommand(l, "play", "{}");
-  EXPECT_EQ(res.err, userError(kRelogin));
+  commands::reply res = commands::runCommand(l, "play", "{}");
+  EXPECT_EQ(errorOf(res), outcome::error::user(kRelogin));
   EXPECT_EQ(current(), fresh);
 }
 
@@ -178,7 +183,7 @@ TEST_F(Play, LaunchGetsTheSessionFullScreenAndStoredQuality) {
   EXPECT_EQ(launches[0].quality, "medium");
   EXPECT_FALSE(launches[1].fullscreen);
   EXPECT_EQ(launches[1].quality, "best");  // a name outside the set became the default
-  EXPECT_EQ(settings::decodeConfig(savedSettings()).Quality, "best");
+  EXPECT_EQ(settings::decode(savedSettings()).quality, "best");
 }
 
 TEST_F(Play, ShownAndClosing) {
@@ -191,11 +196,12 @@ TEST_F(Play, ShownAndClosing) {
   };
   for (const row& r : rows) {
     login();
-    launchAnswer = outcome<bool>::ok(r.seen);
-    commandReply res =
+    launchAnswer = outcome::of<bool>::ok(r.seen);
+    commands::reply res =
         commands::runCommand(l, "play", r.closeOnPlay ? R"({"closeOnPlay":true})" : "{}");
-    EXPECT_FALSE(res.err);
-    EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
+    EXPECT_FALSE(res.err());
+    EXPECT_EQ(res.members(),
+              (commands::result{{"ok", true}, {"shown", r.seen}, {"closing", r.closing}}));
   }
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(w.browser.quitted());
@@ -204,8 +210,8 @@ TEST_F(Play, ShownAndClosing) {
 TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   login();
   auto start = clock_::now();
-  commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
-  EXPECT_EQ(res.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
+  commands::reply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
+  EXPECT_EQ(res.members(), (commands::result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
   EXPECT_FALSE(w.browser.quitted());
   while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
@@ -215,14 +221,14 @@ TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
 }
 
 TEST_F(Play, LaunchErrorPassesUnchangedAndKeepsTheSession) {
-  sessionRef s = login();
+  session::ref s = login();
   const std::string msg = "Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi 1).\nboom";
-  launchAnswer = outcome<bool>::fail(userError(msg));
-  commandReply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
-  EXPECT_EQ(res.err, userError(msg));
-  EXPECT_FALSE(res.res);
+  launchAnswer = outcome::of<bool>::fail(outcome::error::user(msg));
+  commands::reply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
+  EXPECT_EQ(errorOf(res), outcome::error::user(msg));
+  EXPECT_TRUE(res.err());
   EXPECT_EQ(current(), s);
-  EXPECT_EQ(replyScript(3, res),
+  EXPECT_EQ(commands::replyScript(3, res),
             "window.__qlm(3,{\"error\":\"Ruffle đã thoát trước khi mở cửa sổ game (mã lỗi "
             "1).\\nboom\"})");
 }

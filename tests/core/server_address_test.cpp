@@ -96,19 +96,18 @@ const normCase kCases[] = {
 TEST(ServerAddress, NormalisationTable) {
   for (const normCase& c : kCases) {
     SCOPED_TRACE("input: \"" + c.in + "\"");
-    server::normalizedServer r = server::normalizeServer(c.in);
+    outcome::of<server::normalizedServer> r = server::normalizeServer(c.in);
     if (c.address.empty()) {
       ASSERT_TRUE(r.err.has_value());
       EXPECT_TRUE(r.err->isUser());
       EXPECT_EQ(r.err->text(), c.host);
-      EXPECT_EQ(r.address, "");
-      EXPECT_EQ(r.host, "");
+      EXPECT_FALSE(r.value);
     } else {
-      ASSERT_FALSE(r.err.has_value()) << r.err->text();
-      EXPECT_EQ(r.address, c.address);
-      EXPECT_EQ(r.host, c.host);
+      ASSERT_TRUE(r) << r.err->text();
+      EXPECT_EQ(r.value->address, c.address);
+      EXPECT_EQ(r.value->host, c.host);
       // The canonical form is a fixed point.
-      EXPECT_EQ(server::normalizeServer(r.address).address, r.address);
+      EXPECT_EQ(server::normalizeServer(r.value->address).value->address, r.value->address);
     }
   }
 }
@@ -119,7 +118,7 @@ TEST(ServerAddress, OverlongInputsAreRefusedWithAShortMessage) {
   std::string longest;
   while (longest.size() < 253) longest += longest.empty() ? "a" : ".a";
   ASSERT_EQ(longest.size(), 253u);
-  EXPECT_EQ(normalizeServer(longest).address, longest + ":8080");
+  EXPECT_EQ(normalizeServer(longest).value->address, longest + ":8080");
   const std::string start = longest.substr(0, 64) + "…";
   EXPECT_EQ(normalizeServer(longest + "a").err->text(), kHost + start);
   EXPECT_EQ(normalizeServer(longest + "a:9000").err->text(), kHost + start);

@@ -109,15 +109,15 @@ TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
 
   // A different address replaces the stored one and is saved through the store, the rest of the
   // stored record with it.
-  settings::config cfg;
-  cfg.Server = "old:1";
-  cfg.Quality = "medium";
-  settings::settingsStore store(cfg);
+  settings::record cfg;
+  cfg.server = "old:1";
+  cfg.quality = "medium";
+  settings::store store(cfg);
   EXPECT_EQ(server::applyServerFile(store, {f}), "file");
-  cfg.Server = "10.0.0.2:8080";
+  cfg.server = "10.0.0.2:8080";
   EXPECT_EQ(store.read(), cfg);
   ASSERT_TRUE(fs::exists(settingsFile()));
-  EXPECT_EQ(settings::loadConfig(), cfg);
+  EXPECT_EQ(settings::load(), cfg);
 
   // The same address writes nothing.
   fs::remove(settingsFile());
@@ -128,11 +128,11 @@ TEST_F(ServerFileOnDisk, ApplySourcesAndSaves) {
   // Without a usable file the stored address decides, valid or not, and nothing changes.
   for (const char* stored : {"", "gamehost:80", "no address at all"}) {
     SCOPED_TRACE(stored);
-    settings::config c;
-    c.Server = stored;
-    settings::settingsStore st(c);
+    settings::record c;
+    c.server = stored;
+    settings::store st(c);
     EXPECT_EQ(server::applyServerFile(st, {missing()}), *stored ? "config" : "");
-    EXPECT_EQ(st.read().Server, stored);
+    EXPECT_EQ(st.read().server, stored);
   }
   EXPECT_FALSE(fs::exists(settingsFile()));
 }

@@ -38,27 +38,28 @@ class SettingsCommands : public ::testing::Test {
   std::vector<std::string> opened;
 
   SettingsCommands() {
-    l.sys.openBrowser = [this](const std::string& address) { opened.push_back(address); };
+    l.sys.openLink = [this](const std::string& address) { opened.push_back(address); };
   }
 
   void login(const std::string& server) {
-    auto n = server::normalizeServer(server);
-    ASSERT_FALSE(n.err);
-    auto s = std::make_shared<session>();
-    s->info.Server = n.address;
-    s->info.Base = "http://" + n.address;
-    s->info.Host = n.host;
+    auto typed = server::normalizeServer(server);
+    ASSERT_TRUE(typed);
+    const server::normalizedServer& n = *typed.value;
+    auto s = std::make_shared<session::login>();
+    s->info.server = n.address;
+    s->info.base = "http://" + n.address;
+    s->info.host = n.host;
     l.sess.set(s);
   }
   fs::path settingsFile() const { return appData.path() / "Quellmar" / "config.json"; }
-  config stored() { return l.settings.read(); }
+  settings::record stored() { return l.settings.read(); }
 };
 
 TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
-  commandReply r = commands::runCommand(l, "init", "{}");
-  ASSERT_FALSE(r.err);
-  ASSERT_TRUE(r.res);
-  const result want = {
+  commands::reply r = commands::runCommand(l, "init", "{}");
+  ASSERT_FALSE(r.err());
+  ASSERT_FALSE(r.err());
+  const commands::result want = {
       {"server", std::string()},
       {"serverSource", std::string()},
       {"username", std::string()},
@@ -70,27 +71,27 @@ TEST_F(SettingsCommands, InitReportsTheTenStartValues) {
       {"version", std::string("1.0.2")},
       {"os", std::string(kOsName)},
   };
-  EXPECT_EQ(*r.res, want);
+  EXPECT_EQ(r.members(), want);
 }
 
 TEST_F(SettingsCommands, InitAfterTheServerFile) {
   tempDir dir;
   writeAll(dir.path() / "server.txt", "# main\nhttp://10.0.0.2/\n");
   l.serverSource = server::applyServerFile(l.settings, {(dir.path() / "server.txt").string()});
-  settings::config c = l.settings.read();
-  c.Remember = true;
-  c.Username = "Nguyễn";
-  c.Display = "sharp";
+  settings::record c = l.settings.read();
+  c.remember = true;
+  c.username = "Nguyễn";
+  c.display = "sharp";
   l.settings.reset(c);
   commands::callParams p;
-  commandReply r = commands::init(l, p);
-  ASSERT_TRUE(r.res);
-  EXPECT_EQ(std::get<std::string>(r.res->at("server")), "10.0.0.2:8080");
-  EXPECT_EQ(std::get<std::string>(r.res->at("serverSource")), "file");
-  EXPECT_EQ(std::get<std::string>(r.res->at("username")), "Nguyễn");
-  EXPECT_EQ(std::get<bool>(r.res->at("remember")), true);
-  EXPECT_EQ(std::get<std::string>(r.res->at("display")), "sharp");
-  EXPECT_EQ(r.res->size(), 10u);
+  commands::reply r = commands::init(l, p);
+  ASSERT_FALSE(r.err());
+  EXPECT_EQ(std::get<std::string>(r.members().at("server")), "10.0.0.2:8080");
+  EXPECT_EQ(std::get<std::string>(r.members().at("serverSource")), "file");
+  EXPECT_EQ(std::get<std::string>(r.members().at("username")), "Nguyễn");
+  EXPECT_EQ(std::get<bool>(r.members().at("remember")), true);
+  EXPECT_EQ(std::get<std::string>(r.members().at("display")), "sharp");
+  EXPECT_EQ(r.members().size(), 10u);
 }
 
 TEST_F(SettingsCommands, PrefsStoresAndSaves) {
@@ -113,61 +114,61 @@ TEST_F(SettingsCommands, PrefsStoresAndSaves) {
   };
   for (const prefsCase& c : cases) {
     SCOPED_TRACE(c.params);
-    settings::config before;
-    before.Server = "gamehost:80";
-    before.Remember = true;
-    before.Username = "An";
-    before.Fullscreen = !c.fullscreen;
-    before.Quality = "medium";
-    before.Display = "stretch";
-    before.CloseOnPlay = !c.closeOnPlay;
+    settings::record before;
+    before.server = "gamehost:80";
+    before.remember = true;
+    before.username = "An";
+    before.fullscreen = !c.fullscreen;
+    before.quality = "medium";
+    before.display = "stretch";
+    before.closeOnPlay = !c.closeOnPlay;
     l.settings.reset(before);
     fs::remove(settingsFile());
-    commandReply r = commands::runCommand(l, "prefs", c.params);
-    EXPECT_FALSE(r.err);
-    ASSERT_TRUE(r.res);
-    EXPECT_TRUE(r.res->empty());
+    commands::reply r = commands::runCommand(l, "prefs", c.params);
+    EXPECT_FALSE(r.err());
+    ASSERT_FALSE(r.err());
+    EXPECT_TRUE(r.members().empty());
 
-    settings::config want;
-    want.Server = "gamehost:80";
-    want.Remember = true;
-    want.Username = "An";
-    want.Fullscreen = c.fullscreen;
-    want.Quality = c.quality;
-    want.Display = c.display;
-    want.CloseOnPlay = c.closeOnPlay;
+    settings::record want;
+    want.server = "gamehost:80";
+    want.remember = true;
+    want.username = "An";
+    want.fullscreen = c.fullscreen;
+    want.quality = c.quality;
+    want.display = c.display;
+    want.closeOnPlay = c.closeOnPlay;
     EXPECT_EQ(stored(), want);
     ASSERT_TRUE(fs::exists(settingsFile()));
-    EXPECT_EQ(settings::loadConfig(), want);
+    EXPECT_EQ(settings::load(), want);
   }
 }
 
 TEST_F(SettingsCommands, StorePreferencesGivesTheRecordAsStored) {
   commands::callParams p;
-  p.Quality = "ultra";
-  p.Display = "sharp";
-  p.Fullscreen = true;
-  settings::config stored = storePreferences(l, p);
-  EXPECT_EQ(stored.Quality, "best");  // a name outside the set became the default
-  EXPECT_EQ(stored.Display, "sharp");
-  EXPECT_TRUE(stored.Fullscreen);
+  p.quality = "ultra";
+  p.display = "sharp";
+  p.fullscreen = true;
+  settings::record stored = storePreferences(l, p);
+  EXPECT_EQ(stored.quality, "best");  // a name outside the set became the default
+  EXPECT_EQ(stored.display, "sharp");
+  EXPECT_TRUE(stored.fullscreen);
   EXPECT_EQ(stored, l.settings.read());
 }
 
 TEST_F(SettingsCommands, LogoutDropsOnlyTheSession) {
-  commandReply r = commands::runCommand(l, "logout", "{}");  // without a session as well
-  EXPECT_FALSE(r.err);
-  ASSERT_TRUE(r.res);
-  EXPECT_TRUE(r.res->empty());
+  commands::reply r = commands::runCommand(l, "logout", "{}");  // without a session as well
+  EXPECT_FALSE(r.err());
+  ASSERT_FALSE(r.err());
+  EXPECT_TRUE(r.members().empty());
 
   login("10.0.0.5:8080");
-  settings::config c;
-  c.Server = "10.0.0.5:8080";
+  settings::record c;
+  c.server = "10.0.0.5:8080";
   l.settings.reset(c);
   r = commands::runCommand(l, "logout", "{}");
-  EXPECT_FALSE(r.err);
+  EXPECT_FALSE(r.err());
   EXPECT_EQ(l.sess.get(), nullptr);
-  EXPECT_EQ(l.settings.read().Server, "10.0.0.5:8080");
+  EXPECT_EQ(l.settings.read().server, "10.0.0.5:8080");
   EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
@@ -206,22 +207,22 @@ TEST_F(SettingsCommands, OpenChoosesTheServer) {
   for (const openCase& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
-    settings::config stored;
-    stored.Server = c.stored;
+    settings::record stored;
+    stored.server = c.stored;
     l.settings.reset(stored);
     l.sess.clear();
     if (!c.session.empty()) login(c.session);
-    commandReply r = commands::runCommand(l, "open", c.params);
+    commands::reply r = commands::runCommand(l, "open", c.params);
     if (c.want.empty()) {
-      EXPECT_FALSE(r.res);
-      ASSERT_TRUE(r.err);
-      EXPECT_TRUE(r.err->isUser());
-      EXPECT_EQ(r.err->text(), kNoServer);
+      EXPECT_TRUE(r.err());
+      ASSERT_TRUE(r.err());
+      EXPECT_TRUE(r.err()->isUser());
+      EXPECT_EQ(r.err()->text(), kNoServer);
       EXPECT_TRUE(opened.empty());
     } else {
-      EXPECT_FALSE(r.err);
-      ASSERT_TRUE(r.res);
-      EXPECT_TRUE(r.res->empty());
+      EXPECT_FALSE(r.err());
+      ASSERT_FALSE(r.err());
+      EXPECT_TRUE(r.members().empty());
       EXPECT_EQ(opened, std::vector<std::string>{c.want});
     }
   }
@@ -248,25 +249,25 @@ TEST_F(SettingsCommands, OpenNeverPassesHostileText) {
   for (const std::string& text : hostile) {
     SCOPED_TRACE(text);
     opened.clear();
-    settings::config stored;
-    stored.Server = text;
+    settings::record stored;
+    stored.server = text;
     l.settings.reset(stored);
     l.sess.clear();
     commands::callParams p;
-    p.What = "home";
-    p.Server = text;
-    commandReply r = commands::open(l, p);
-    ASSERT_TRUE(r.err);
-    EXPECT_EQ(r.err->text(), kNoServer);
+    p.what = "home";
+    p.server = text;
+    commands::reply r = commands::open(l, p);
+    ASSERT_TRUE(r.err());
+    EXPECT_EQ(r.err()->text(), kNoServer);
     EXPECT_TRUE(opened.empty());
 
     // A session whose record was tampered with is not trusted either.
-    auto s = std::make_shared<session>();
-    s->info.Server = text;
-    s->info.Base = text;
+    auto s = std::make_shared<session::login>();
+    s->info.server = text;
+    s->info.base = text;
     l.sess.set(s);
     r = commands::open(l, p);
-    EXPECT_TRUE(r.err);
+    EXPECT_TRUE(r.err());
     EXPECT_TRUE(opened.empty());
   }
 }

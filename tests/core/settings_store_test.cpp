@@ -17,9 +17,9 @@ namespace {
 TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
   for (int round = 0; round < 20; ++round) {
     std::mutex mu;
-    settings::config lastSaved;
+    settings::record lastSaved;
     int saves = 0;
-    settings::settingsStore store({}, [&](const config& c) {
+    settings::store store({}, [&](const record& c) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::lock_guard lock(mu);
       lastSaved = c;
@@ -29,7 +29,7 @@ TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
     for (int t = 0; t < 6; ++t)
       writers.emplace_back([&store, t] {
         for (int i = 0; i < 10; ++i)
-          store.update([&](config& c) { c.Server = std::to_string(t) + ":" + std::to_string(i); });
+          store.update([&](record& c) { c.server = std::to_string(t) + ":" + std::to_string(i); });
       });
     for (auto& w : writers) w.join();
     ASSERT_GT(saves, 0);
@@ -39,14 +39,14 @@ TEST(SettingsStoreConcurrency, FileEndsWithTheNewestRecord) {
 
 TEST(SettingsStore, UpdateGivesTheChangedRecordAndResetDoesNotSave) {
   int saves = 0;
-  settings::settingsStore store({}, [&](const config&) { ++saves; });
-  settings::config c;
-  c.Server = "gamehost:80";
+  settings::store store({}, [&](const record&) { ++saves; });
+  settings::record c;
+  c.server = "gamehost:80";
   store.reset(c);
   EXPECT_EQ(saves, 0);
-  settings::config changed = store.update([](config& s) { s.Fullscreen = true; });
-  EXPECT_EQ(changed.Server, "gamehost:80");
-  EXPECT_TRUE(changed.Fullscreen);
+  settings::record changed = store.update([](record& s) { s.fullscreen = true; });
+  EXPECT_EQ(changed.server, "gamehost:80");
+  EXPECT_TRUE(changed.fullscreen);
   EXPECT_EQ(store.read(), changed);
   EXPECT_EQ(saves, 1);
 }

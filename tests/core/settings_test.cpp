@@ -9,6 +9,7 @@
 
 #include "address_space_cap.h"
 #include "ascii.h"
+#include "launch_player_log.h"
 #include "platform.h"
 #include "test_env.h"
 
@@ -37,18 +38,18 @@ class ConfigStore : public ::testing::Test {
   }
 };
 
-const config kDefault{};
+const record kDefault{};
 
 }  // namespace
 
-void PrintTo(const config& c, std::ostream* os) {
-  *os << settings::encodeConfig(c);
+void PrintTo(const record& c, std::ostream* os) {
+  *os << settings::encode(c);
 }
 
 namespace {
 
 TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
-  EXPECT_EQ(settings::encodeConfig(kDefault),
+  EXPECT_EQ(settings::encode(kDefault),
             "{\n"
             "  \"server\": \"\",\n"
             "  \"remember\": false,\n"
@@ -60,15 +61,15 @@ TEST(ConfigFormat, DefaultRecordIsWrittenExactly) {
 }
 
 TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
-  settings::config c;
-  c.Server = "a&b<c>d\xE2\x80\xA8\xE2\x80\xA9\"\\";
-  c.Remember = true;
-  c.Username = "Đạt\xFF";
-  c.Fullscreen = true;
-  c.Quality = "high8x8";
-  c.Display = "sharp";
-  c.CloseOnPlay = false;
-  EXPECT_EQ(settings::encodeConfig(c),
+  settings::record c;
+  c.server = "a&b<c>d\xE2\x80\xA8\xE2\x80\xA9\"\\";
+  c.remember = true;
+  c.username = "Đạt\xFF";
+  c.fullscreen = true;
+  c.quality = "high8x8";
+  c.display = "sharp";
+  c.closeOnPlay = false;
+  EXPECT_EQ(settings::encode(c),
             "{\n"
             "  \"server\": \"a\\u0026b\\u003cc\\u003ed\\u2028\\u2029\\\"\\\\\",\n"
             "  \"remember\": true,\n"
@@ -78,62 +79,62 @@ TEST(ConfigFormat, UsernameOnlyWhenRememberedAndTextsEscaped) {
             "  \"display\": \"sharp\",\n"
             "  \"closeOnPlay\": false\n"
             "}");
-  c.Username = "";
-  EXPECT_EQ(settings::encodeConfig(c).find("username"), std::string::npos);
+  c.username = "";
+  EXPECT_EQ(settings::encode(c).find("username"), std::string::npos);
 }
 
 TEST(ConfigFormat, ReaderRulesAndInvariants) {
   struct loadCase {
     std::string bytes;
-    config want;
+    record want;
   };
   auto with = [](auto fill) {
-    settings::config c;
+    settings::record c;
     fill(c);
     return c;
   };
   const loadCase cases[] = {
       {"", kDefault},
       {"{}", kDefault},
-      {R"({"closeOnPlay":false})", with([](config& c) { c.CloseOnPlay = false; })},
+      {R"({"closeOnPlay":false})", with([](record& c) { c.closeOnPlay = false; })},
       {R"({"quality":"High","display":""})", kDefault},
       {R"({"quality":"high","display":"auto"})",
-       with([](config& c) { c.Quality = "high", c.Display = "auto"; })},
+       with([](record& c) { c.quality = "high", c.display = "auto"; })},
       {R"({"remember":false,"username":"an"})", kDefault},
       {R"({"REMEMBER":true,"UserName":"an"})",
-       with([](config& c) { c.Remember = true, c.Username = "an"; })},
+       with([](record& c) { c.remember = true, c.username = "an"; })},
       {"{\"server\":\"  10.0.0.5:8080\\r\\n\"}",
-       with([](config& c) { c.Server = "10.0.0.5:8080"; })},
-      {R"({"server":"a few words"})", with([](config& c) { c.Server = "a few words"; })},
-      {R"({"server":"a\u0026b"})", with([](config& c) { c.Server = "a&b"; })},
+       with([](record& c) { c.server = "10.0.0.5:8080"; })},
+      {R"({"server":"a few words"})", with([](record& c) { c.server = "a few words"; })},
+      {R"({"server":"a\u0026b"})", with([](record& c) { c.server = "a&b"; })},
       {R"({"server":"x","fullscreen":true,})", kDefault},
       {R"({"server":5,"fullscreen":"yes","closeOnPlay":null,"display":"stretch"})",
-       with([](config& c) { c.Display = "stretch"; })},
+       with([](record& c) { c.display = "stretch"; })},
       {R"([{"server":"x"}])", kDefault},
       {"null", kDefault},
       // a file saved by an editor that adds a byte order mark keeps its settings
-      {"\xEF\xBB\xBF{\"server\":\"x\"}", with([](config& c) { c.Server = "x"; })},
+      {"\xEF\xBB\xBF{\"server\":\"x\"}", with([](record& c) { c.server = "x"; })},
   };
-  for (const loadCase& c : cases) EXPECT_EQ(settings::decodeConfig(c.bytes), c.want) << c.bytes;
+  for (const loadCase& c : cases) EXPECT_EQ(settings::decode(c.bytes), c.want) << c.bytes;
 }
 
 TEST_F(ConfigStore, MissingFileGivesDefaults) {
-  EXPECT_EQ(settings::loadConfig(), kDefault);
+  EXPECT_EQ(settings::load(), kDefault);
 }
 
 TEST_F(ConfigStore, SaveThenLoadRoundTripsAndLeavesNoTemporaryFile) {
-  settings::config c;
-  c.Server = "[::1]:9000";
-  c.Remember = true;
-  c.Username = "người chơi";
-  c.Quality = "medium";
-  settings::saveConfig(c);
-  EXPECT_EQ(settings::loadConfig(), c);
-  EXPECT_EQ(readAll(file()), settings::encodeConfig(c));
+  settings::record c;
+  c.server = "[::1]:9000";
+  c.remember = true;
+  c.username = "người chơi";
+  c.quality = "medium";
+  settings::save(c);
+  EXPECT_EQ(settings::load(), c);
+  EXPECT_EQ(readAll(file()), settings::encode(c));
   EXPECT_TRUE(leftovers().empty());
 
-  c.Remember = false;  // the name goes with the flag
-  saveConfig(c);
+  c.remember = false;  // the name goes with the flag
+  save(c);
   EXPECT_EQ(readAll(file()).find("người"), std::string::npos);
 }
 
@@ -147,17 +148,17 @@ TEST_F(ConfigStore, HostileFilesLoadWithoutCrashing) {
   };
   for (const std::string& bytes : cases) {
     store(bytes);
-    settings::config c = settings::loadConfig();
-    EXPECT_EQ(c.Quality, "best");
-    EXPECT_TRUE(c.CloseOnPlay);
+    settings::record c = settings::load();
+    EXPECT_EQ(c.quality, "best");
+    EXPECT_TRUE(c.closeOnPlay);
   }
   store(cases[1]);
-  EXPECT_EQ(settings::loadConfig().Server, "ok");
+  EXPECT_EQ(settings::load().server, "ok");
 }
 
 TEST_F(ConfigStore, UnreadableFileGivesDefaults) {
   fs::create_directories(file());  // a folder where the file belongs
-  EXPECT_EQ(settings::loadConfig(), kDefault);
+  EXPECT_EQ(settings::load(), kDefault);
 }
 
 TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
@@ -168,9 +169,9 @@ TEST_F(ConfigStore, FilesOverOneMebibyteGiveDefaults) {
     std::string server;
   };
   for (const sizeCase& c :
-       {sizeCase{settings::kConfigMaxBytes, "x"}, sizeCase{settings::kConfigMaxBytes + 1, ""}}) {
+       {sizeCase{settings::kFileMaxBytes, "x"}, sizeCase{settings::kFileMaxBytes + 1, ""}}) {
     store(record + std::string(c.size - record.size(), ' '));
-    EXPECT_EQ(settings::loadConfig().Server, c.server) << c.size;
+    EXPECT_EQ(settings::load().server, c.server) << c.size;
   }
 }
 
@@ -179,19 +180,19 @@ TEST_F(ConfigStore, HugeFileGivesDefaultsQuicklyWithoutReadingItAll) {
   fs::resize_file(file(), 6ull << 30);  // sparse: no disk space
   addressSpaceCap cap(256u << 20);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(settings::loadConfig(), kDefault);
+  EXPECT_EQ(settings::load(), kDefault);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
-  settings::config old;
-  old.Server = "old:1";
-  settings::saveConfig(old);
+  settings::record old;
+  old.server = "old:1";
+  settings::save(old);
   fs::remove(file());
   fs::create_directories(file());  // the rename cannot replace a folder
-  settings::config next;
-  next.Server = "new:2";
-  settings::saveConfig(next);
+  settings::record next;
+  next.server = "new:2";
+  settings::save(next);
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_TRUE(leftovers().empty());  // the save took its temporary file with it
   fs::remove_all(file());
@@ -199,7 +200,7 @@ TEST_F(ConfigStore, FailedSavesLeaveTheOldFile) {
   // The settings folder cannot be made: a file stands in its place.
   fs::remove_all(dir.path() / "Quellmar");
   writeAll(dir.path() / "Quellmar", "not a folder");
-  saveConfig(next);
+  save(next);
   EXPECT_EQ(readAll(dir.path() / "Quellmar"), "not a folder");
 }
 
@@ -213,10 +214,10 @@ TEST_F(ConfigStore, LeftoversOfCrashedSavesAreSkippedAndKept) {
     stale.push_back(file().string() + "." + std::to_string(platform::processId()) + "." +
                     std::to_string(n) + ".tmp");
   for (const fs::path& p : stale) writeAll(p, "{\"server\":\"half");
-  settings::config c;
-  c.Server = "new:1";
-  settings::saveConfig(c);
-  EXPECT_EQ(settings::loadConfig(), c);
+  settings::record c;
+  c.server = "new:1";
+  settings::save(c);
+  EXPECT_EQ(settings::load(), c);
   for (const fs::path& p : stale) EXPECT_EQ(readAll(p), "{\"server\":\"half") << p;
   EXPECT_EQ(leftovers().size(), stale.size());
 }
@@ -264,8 +265,8 @@ TEST(ConfigFolder, FollowsThePlatformsRule) {
     SCOPED_TRACE(std::string("APPDATA=") + c.appData + " XDG_CONFIG_HOME=" + c.xdg +
                  " HOME=" + c.home);
     configEnv env(c.appData, c.xdg, c.home);
-    const outcome<std::string> found = settings::findConfigDir();
-    const std::string dir = settings::configDir();
+    const outcome::of<std::string> found = settings::findDir();
+    const std::string dir = settings::dir();
     if (kRoaming && c.want == kRoaming) {
       // Wherever the system keeps it, an absolute folder of the usual shape.
       EXPECT_TRUE(paths::isAbsolute(paths::style::windows, dir)) << dir;
@@ -282,11 +283,11 @@ TEST(ConfigFolder, FollowsThePlatformsRule) {
       EXPECT_EQ(found.err->isUser(), false);
       EXPECT_NE(found.err->text().find("XDG_CONFIG_HOME"), std::string::npos) << found.err->text();
       EXPECT_NE(found.err->text().find(" and HOME "), std::string::npos) << found.err->text();
-      EXPECT_EQ(settings::configPath(), "");
-      EXPECT_EQ(settings::playerLogPath(), "");
+      EXPECT_EQ(settings::filePath(), "");
+      EXPECT_EQ(launch::playerLogPath(), "");
     } else {
-      EXPECT_EQ(settings::configPath(), paths::join(platform::pathStyle(), {dir, "config.json"}));
-      EXPECT_EQ(settings::playerLogPath(), paths::join(platform::pathStyle(), {dir, "ruffle.log"}));
+      EXPECT_EQ(settings::filePath(), paths::join(platform::pathStyle(), {dir, "config.json"}));
+      EXPECT_EQ(launch::playerLogPath(), paths::join(platform::pathStyle(), {dir, "ruffle.log"}));
     }
   }
 }
@@ -298,18 +299,18 @@ TEST(ConfigFolder, WithoutAHomeNothingIsReadOrWrittenHere) {
   tempDir dir;
   configEnv env("", "", "");
   fs::create_directories(dir.path() / "Quellmar");
-  settings::config here;
-  here.Server = "here:1";
-  writeAll(dir.path() / "Quellmar" / "config.json", settings::encodeConfig(here));
+  settings::record here;
+  here.server = "here:1";
+  writeAll(dir.path() / "Quellmar" / "config.json", settings::encode(here));
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  const settings::config loaded = settings::loadConfig();
-  settings::config c;
-  c.Server = "new:1";
-  settings::saveConfig(c);
+  const settings::record loaded = settings::load();
+  settings::record c;
+  c.server = "new:1";
+  settings::save(c);
   fs::current_path(before);
   EXPECT_EQ(loaded, kDefault);
-  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), settings::encodeConfig(here));
+  EXPECT_EQ(readAll(dir.path() / "Quellmar" / "config.json"), settings::encode(here));
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir.path()))
     names.push_back(e.path().filename().string());
@@ -318,30 +319,30 @@ TEST(ConfigFolder, WithoutAHomeNothingIsReadOrWrittenHere) {
 #endif
 
 TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
-  std::vector<settings::config> records;
+  std::vector<settings::record> records;
   for (int i = 0; i < 4; ++i) {
-    settings::config c;
-    c.Server = std::string(static_cast<size_t>(1000 * (i + 1)), static_cast<char>('a' + i));
-    c.Remember = i % 2 == 0;
-    c.Username = c.Remember ? "user" + std::to_string(i) : "";
+    settings::record c;
+    c.server = std::string(static_cast<size_t>(1000 * (i + 1)), static_cast<char>('a' + i));
+    c.remember = i % 2 == 0;
+    c.username = c.remember ? "user" + std::to_string(i) : "";
     records.push_back(c);
   }
-  settings::saveConfig(records[0]);
+  settings::save(records[0]);
   std::atomic<bool> done{false};
   std::atomic<int> broken{0};
   std::thread reader([&] {
     while (!done) {
       // Every read sees one whole record: never an empty, truncated or mixed file.
-      settings::config got = settings::loadConfig();
+      settings::record got = settings::load();
       bool whole = false;
-      for (const config& r : records) whole = whole || got == r;
+      for (const record& r : records) whole = whole || got == r;
       if (!whole) ++broken;
     }
   });
   std::vector<std::thread> writers;
-  for (const config& r : records)
+  for (const record& r : records)
     writers.emplace_back([&r] {
-      for (int i = 0; i < 50; ++i) saveConfig(r);
+      for (int i = 0; i < 50; ++i) save(r);
     });
   for (auto& t : writers) t.join();
   done = true;
@@ -349,7 +350,7 @@ TEST_F(ConfigStore, ConcurrencySavesNeverInterleave) {
   EXPECT_EQ(broken, 0);
   std::string last = readAll(file());
   bool whole = false;
-  for (const config& r : records) whole = whole || last == encodeConfig(r);
+  for (const record& r : records) whole = whole || last == encode(r);
   EXPECT_TRUE(whole);
 }
 

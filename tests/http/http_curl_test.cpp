@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dev_server.h"
-#include "game_server.h"
 #include "http.h"
+#include "server_exchange.h"
 
 using namespace server;
 using namespace http;
@@ -72,10 +72,10 @@ TEST(HttpTransport, StatusAndLoginAgainstTheGameServer) {
   auto http = http::makeClient();
   auto info = server::fetchStatus(http.get(), "http://" + s.address() + "/ignored?x#y");
   ASSERT_TRUE(info.value) << info.err->text();
-  EXPECT_EQ(info.value->Server, s.address());
-  EXPECT_EQ(info.value->Online, 17);
-  EXPECT_EQ(info.value->AssetsPath, "/files/");
-  EXPECT_EQ(info.value->Name, "Quellmar (dev)");
+  EXPECT_EQ(info.value->server, s.address());
+  EXPECT_EQ(info.value->online, 17);
+  EXPECT_EQ(info.value->assetsPath, "/files/");
+  EXPECT_EQ(info.value->name, "Quellmar (dev)");
 
   auto grant = server::apiLogin(http.get(), "đức_an", "mật khẩu", *info.value);
   ASSERT_TRUE(grant.value) << grant.err->text();
@@ -108,7 +108,7 @@ TEST(HttpTransport, MaintenanceRefusesLogins) {
   auto http = http::makeClient();
   auto info = server::fetchStatus(http.get(), s.address());
   ASSERT_TRUE(info.value);
-  EXPECT_EQ(info.value->State, "maintenance");
+  EXPECT_EQ(info.value->state, "maintenance");
   auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
   EXPECT_EQ(g.err->text(), "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau.");
 }
@@ -191,9 +191,9 @@ TEST(HttpTransport, RedirectIsTheAnswer) {
   auto info = server::fetchStatus(http.get(), s.address());
   EXPECT_EQ(info.err->text(),
             "Địa chỉ " + s.address() + " không phải máy chủ Quellmar (HTTP 302).");
-  serverInfo direct;
-  direct.Server = s.address();
-  direct.Base = "http://" + s.address();
+  server::info direct;
+  direct.server = s.address();
+  direct.base = "http://" + s.address();
   auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", direct);
   EXPECT_EQ(g.err->text(), "Máy chủ trả lỗi HTTP 302 khi đăng nhập.");
   // The password went to the address it was meant for and nowhere else.
@@ -284,7 +284,7 @@ TEST(HttpTransport, ConcurrencyOfManyExchanges) {
     threads.emplace_back([&, i] {
       for (int k = 0; k < 5; ++k) {
         auto info = server::fetchStatus(http.get(), s.address());
-        if (info.value && info.value->GamePort == 7210) ++ok[i];
+        if (info.value && info.value->gamePort == 7210) ++ok[i];
       }
     });
   for (auto& t : threads) t.join();
@@ -297,7 +297,7 @@ TEST(GameServerTool, GameFilesNeedAToken) {
   auto info = server::fetchStatus(http.get(), s.address());
   auto g = server::apiLogin(http.get(), "Đức_An", "mật khẩu", *info.value);
   ASSERT_TRUE(g.value);
-  std::string base = info.value->Base + info.value->AssetsPath + "k/";
+  std::string base = info.value->base + info.value->assetsPath + "k/";
   auto file = http->exchange({"GET", base + g.value->token + "/Game/Client.swf", {}, ""});
   EXPECT_EQ(file.value->status, 200);
   EXPECT_EQ(http->exchange({"GET", base + "nope/Game/Client.swf", {}, ""}).value->status, 403);

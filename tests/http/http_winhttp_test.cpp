@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "freed_memory.h"
-#include "game_server.h"
+#include "server_exchange.h"
 
 using namespace http;
 using namespace server;
@@ -142,9 +142,9 @@ bool hasHeader(const std::string& req, const std::string& name) {
 TEST(WinHttpTransport, HeadersSentAndCookiesIgnored) {
   scriptedServer s({answer(200, "Set-Cookie: sid=1; Path=/\r\n", R"({"ok":true,"token":"T"})")});
   auto http = http::makeClient();
-  serverInfo info;
-  info.Server = s.address();
-  info.Base = "http://" + s.address();
+  server::info info;
+  info.server = s.address();
+  info.base = "http://" + s.address();
   auto g = apiLogin(http.get(), "ĐỨC", "mật khẩu", info);
   ASSERT_TRUE(g.value) << g.err->text();
   EXPECT_EQ(g.value->username, "đức");
@@ -253,7 +253,7 @@ TEST(WinHttpTransport, ConcurrencyOfExchanges) {
     threads.emplace_back([&] {
       for (int k = 0; k < 3; ++k) {
         auto info = fetchStatus(http.get(), s.address());
-        if (info.value && info.value->Online == 3) ++ok;
+        if (info.value && info.value->online == 3) ++ok;
       }
     });
   for (auto& t : threads) t.join();

@@ -14,10 +14,10 @@ TEST(FrameGeometry, FramedRectIsExactOrNone) {
   struct {
     std::int32_t x, y, w, h;
     frameExtents e;
-    std::optional<rect> want;
+    std::optional<geometry::rect> want;
   } cases[] = {
-      {5, 5, 800, 600, {1, 1, 20, 5}, rect{4, -15, 806, 610}},
-      {0, 0, 800, 600, {}, rect{0, 0, 800, 600}},
+      {5, 5, 800, 600, {1, 1, 20, 5}, geometry::rect{4, -15, 806, 610}},
+      {0, 0, 800, 600, {}, geometry::rect{0, 0, 800, 600}},
       // Extents of 2^32 - 1 are no frame of any window manager, and no screen holds the result.
       {5, 5, 800, 600, {huge, huge, huge, huge}, std::nullopt},
       {5, 5, 800, 600, {0, huge, 0, 0}, std::nullopt},
@@ -28,7 +28,7 @@ TEST(FrameGeometry, FramedRectIsExactOrNone) {
        1,
        1,
        {1, 0, 1, 0},
-       rect{INT_MIN, INT_MIN, INT_MIN + 2, INT_MIN + 2}},
+       geometry::rect{INT_MIN, INT_MIN, INT_MIN + 2, INT_MIN + 2}},
   };
   for (auto& c : cases)
     EXPECT_EQ(lnx::framedRect(c.x, c.y, c.w, c.h, c.e), c.want) << c.x << "," << c.y;
@@ -45,12 +45,12 @@ TEST(FrameGeometry, ExtentsNeedExactlyFourItems) {
 }
 
 TEST(FrameGeometry, WorkAreaIsClippedToTheScreenWhateverItsValues) {
-  const rect screen{0, 0, 1920, 1080};
+  const geometry::rect screen{0, 0, 1920, 1080};
   const unsigned long huge = 0xffffffffUL;
   struct {
     std::vector<unsigned long> areas;
     unsigned long desktop;
-    rect want;
+    geometry::rect want;
   } cases[] = {
       {{0, 24, 1920, 1056}, 0, {0, 24, 1920, 1080}},
       {{0, 0, 1920, 1080, 100, 0, 1820, 1080}, 1, {100, 0, 1920, 1080}},

@@ -51,9 +51,9 @@ struct playerFolder {
 };
 
 // The stand-in game server the launch tests name.
-const session localSession = testSession("127.0.0.1", "Test", "tok");
+const session::login localSession = testSession("127.0.0.1", "Test", "tok");
 
-std::string userMessage(const outcome<bool>& r) {
+std::string userMessage(const outcome::of<bool>& r) {
   if (!r.err) return "<no error>";
   return r.err->isUser() ? r.err->text() : "<not a user error> " + r.err->text();
 }
@@ -195,10 +195,10 @@ TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
 
 // The product's launch with the stand-in as the player, `helper` as the branding helper (none
 // when empty) and a short deadline.
-launch::launchOps opsFor(playerFolder& p, std::string helper = "") {
-  launch::launchOps ops = lnx::linuxLaunchOps();
+launch::ops opsFor(playerFolder& p, std::string helper = "") {
+  launch::ops ops = lnx::linuxLaunchOps();
   std::string exe = p.exe.string(), log = (p.dir.path() / "ruffle.log").string();
-  ops.playerProgram = [exe] { return outcome<std::string>::ok(exe); };
+  ops.playerProgram = [exe] { return outcome::of<std::string>::ok(exe); };
   ops.logPath = [log] { return log; };
   ops.startPlayer = [&p, helper](const std::string& exe, const std::vector<std::string>& args,
                                  const std::string& log) {
@@ -289,7 +289,7 @@ pid_t helperOf(uint32_t player) {
 TEST(LinuxLaunch, HelperBrandsThePlayersWindowAndEndsWithIt) {
   playerFolder p;
   scopedEnv script("QLM_STANDIN_SCRIPT", "window 800 600 5 5");
-  launch::launchOps ops = opsFor(p, QLM_EXE_PATH);
+  launch::ops ops = opsFor(p, QLM_EXE_PATH);
   auto r = launch::launchGame(ops, localSession, false, "high");
   ASSERT_EQ(r.value, std::optional<bool>(true)) << userMessage(r);
   auto player = p.players.at(0);
@@ -335,7 +335,7 @@ bool alive(pid_t pid) {
 TEST(LinuxLaunch, APlayerThatCannotDrawIsStartedAgainAndItsDialogGoesWithIt) {
   playerFolder p;
   std::string memory = (p.dir.path() / "config" / "graphics.txt").string();
-  launch::launchOps ops = opsFor(p);
+  launch::ops ops = opsFor(p);
   ops.graphicsMemoryPath = [memory] { return memory; };
   scopedEnv script("QLM_STANDIN_SCRIPT", "nodraw default;window 640 480");
   auto r = launch::launchGame(ops, localSession, false, "high", {100ms, 10000ms});

@@ -174,8 +174,8 @@ class WebkitWindow : public testing::Test {
     h = std::make_unique<page::host>(*w, [this](const std::string& m, std::string_view p) {
       std::lock_guard lock(mu);
       calls.push_back({m, std::string(p)});
-      if (m == "init") return commandReply{result{{"version", "9.9.9"}}, std::nullopt};
-      return commandReply{result{}, std::nullopt};
+      if (m == "init") return commands::reply(commands::result{{"version", "9.9.9"}});
+      return commands::reply(commands::result{});
     });
     ASSERT_TRUE(h->bind());
   }

@@ -49,7 +49,7 @@ class BrowserContract : public testing::Test {
         calls.push_back({m, std::string(p)});
       }
       if (m == "quit") host->dispatch([this] { host->quit(); });
-      return commandReply{result{{"echo", m}}, std::nullopt};
+      return commands::reply(commands::result{{"echo", m}});
     });
     ASSERT_TRUE(host->bind());
   }

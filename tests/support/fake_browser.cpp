@@ -38,13 +38,13 @@ void fakeBrowser::script(std::vector<pageStep> steps, bool afterLoad) {
   stepsAfterLoad_ = afterLoad;
 }
 
-outcome<std::string> fakeBrowser::openChannel(const std::string&) {
-  return outcome<std::string>::ok("var wv=window.fake;");
+outcome::of<std::string> fakeBrowser::openChannel(const std::string&) {
+  return outcome::of<std::string>::ok("var wv=window.fake;");
 }
 
-outcome<void> fakeBrowser::addStartScript(const std::string& script) {
+outcome::of<void> fakeBrowser::addStartScript(const std::string& script) {
   std::lock_guard lock(mu_);
-  if (refuseStartScripts_) return error::other("start script refused");
+  if (refuseStartScripts_) return outcome::error::other("start script refused");
   startScripts_.push_back(script);
   return {};
 }

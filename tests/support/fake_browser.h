@@ -27,8 +27,8 @@ class fakeBrowser : public page::browser {
   void script(std::vector<pageStep> steps, bool afterLoad = true);
 
   void attach(page::browserEvents* events) override;
-  outcome<std::string> openChannel(const std::string& name) override;
-  outcome<void> addStartScript(const std::string& script) override;
+  outcome::of<std::string> openChannel(const std::string& name) override;
+  outcome::of<void> addStartScript(const std::string& script) override;
   bool loadHtml(const std::string& html) override;
   void evaluate(const std::string& script) override;
   void wake() override;
@@ -81,5 +81,7 @@ class fakeBrowser : public page::browser {
 // close timer, or a bridge of their own whose replies go through the host.
 struct fakePage {
   fakeBrowser browser;
-  page::host host{browser, [](const std::string&, std::string_view) { return commandReply{}; }};
+  page::host host{browser, [](const std::string&, std::string_view) {
+                    return commands::reply(commands::result{});
+                  }};
 };

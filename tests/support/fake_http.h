@@ -13,7 +13,7 @@ class fakeHttp : public http::client {
   // The answer for a path ("/web/status"); a path without one gets a transport failure.
   void answer(const std::string& path, int status, std::string body) {
     std::lock_guard lock(mu_);
-    answers_.insert_or_assign(path, outcome<http::response>::ok({status, std::move(body)}));
+    answers_.insert_or_assign(path, outcome::of<http::response>::ok({status, std::move(body)}));
   }
   void fail(const std::string& path) {
     std::lock_guard lock(mu_);
@@ -25,14 +25,14 @@ class fakeHttp : public http::client {
     std::string method, url, body, contentType;
   };
 
-  outcome<http::response> exchange(const http::request& req) override {
+  outcome::of<http::response> exchange(const http::request& req) override {
     std::lock_guard lock(mu_);
     requests_.push_back({req.method, req.url, req.body.str(), req.contentType});
     auto scheme = req.url.find("://");
     auto slash = req.url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     std::string path = slash == std::string::npos ? "/" : req.url.substr(slash);
     auto it = answers_.find(path);
-    if (it == answers_.end()) return outcome<http::response>::fail(error::other("refused"));
+    if (it == answers_.end()) return outcome::error::other("refused");
     return it->second;
   }
 
@@ -43,6 +43,6 @@ class fakeHttp : public http::client {
 
  private:
   std::mutex mu_;
-  std::map<std::string, outcome<http::response>> answers_;
+  std::map<std::string, outcome::of<http::response>> answers_;
   std::vector<seen> requests_;
 };

@@ -6,15 +6,16 @@
 
 #include "session.h"
 
-inline session testSession(const std::string& host = "game.example",
-                           std::string username = "Nguyễn Văn A", std::string token = "ab/c d") {
-  session s;
-  s.info.Server = host + ":8080";
-  s.info.Base = "http://" + host + ":8080";
-  s.info.Host = host;
-  s.info.GamePort = 7210;
-  s.info.PolicyPort = 8843;
-  s.info.AssetsPath = "/assets/";
+inline session::login testSession(const std::string& host = "game.example",
+                                  std::string username = "Nguyễn Văn A",
+                                  std::string token = "ab/c d") {
+  session::login s;
+  s.info.server = host + ":8080";
+  s.info.base = "http://" + host + ":8080";
+  s.info.host = host;
+  s.info.gamePort = 7210;
+  s.info.policyPort = 8843;
+  s.info.assetsPath = "/assets/";
   s.username = std::move(username);
   s.token = std::move(token);
   return s;

@@ -45,7 +45,7 @@ const std::string kMovie404 =
     "mạng rồi bấm CHƠI NGAY lần nữa; nếu vẫn lỗi, hãy báo cho quản trị viên máy chủ.";
 
 // The message of a user error, so that a mismatch shows readable text.
-std::string userMessage(const outcome<bool>& r) {
+std::string userMessage(const outcome::of<bool>& r) {
   if (!r.err) return "<no error>";
   return r.err->isUser() ? r.err->text() : "<not a user error> " + r.err->text();
 }
@@ -147,12 +147,12 @@ TEST(GameExecutable, FileFolderAndMissing) {
       "kiểm tra phần mềm diệt virus không xoá ruffle.exe.";
   auto missing = playerProgramIn(dir.str());
   ASSERT_TRUE(missing.err);
-  EXPECT_EQ(*missing.err, userError(notFound));
+  EXPECT_EQ(*missing.err, outcome::error::user(notFound));
 
   fs::create_directory(dir.path() / "ruffle.exe");
   auto folder = playerProgramIn(dir.str());
   ASSERT_TRUE(folder.err);
-  EXPECT_EQ(*folder.err, userError(notFound));
+  EXPECT_EQ(*folder.err, outcome::error::user(notFound));
 
   fs::remove(dir.path() / "ruffle.exe");
   writeAll(dir.path() / "ruffle.exe", "MZ");
@@ -187,7 +187,7 @@ class PlayerLaunch : public ::testing::Test {
   tempDir dir;
   scopedEnv argsFile{"QLM_STANDIN_ARGS", (dir.path() / "args.json").string()};
   scopedEnv lifeLimit{"QLM_STANDIN_MAX_MS", "30000"};
-  launchOps ops = windowsLaunchOps();
+  launch::ops ops = windowsLaunchOps();
   std::vector<DWORD> playerPids;
   // Runs where the product starts the branding helper, this executable in helper mode, which
   // here would be the test program.
@@ -223,9 +223,9 @@ class PlayerLaunch : public ::testing::Test {
 
   std::string logPath() const { return (dir.path() / "logs" / "ruffle.log").string(); }
 
-  outcome<bool> run(const std::string& script, watchTiming timing = {200ms, 8000ms},
-                    const session& s = testSession("127.0.0.1", "user", "token"),
-                    bool fullscreen = false) {
+  outcome::of<bool> run(const std::string& script, watchTiming timing = {200ms, 8000ms},
+                        const session::login& s = testSession("127.0.0.1", "user", "token"),
+                        bool fullscreen = false) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
     return launch::launchGame(ops, s, fullscreen, "high", timing);
   }
@@ -260,7 +260,7 @@ TEST_F(PlayerLaunch, ArgumentListRoundTripsForHostileNamesAndTokens) {
   };
   for (const row& r : rows) {
     fs::remove(dir.path() / "args.json");
-    session s = testSession("127.0.0.1", r.username, r.token);
+    session::login s = testSession("127.0.0.1", r.username, r.token);
     auto res = run("exit 0", {200ms, 8000ms}, s, r.fullscreen);
     ASSERT_TRUE(res.err);
     nlohmann::json got = recorded();
@@ -623,14 +623,14 @@ TEST_F(PlayerLaunch, ClosingPlayEndsTheLoop1200msLaterWhileThePlayerRuns) {
   launcher l;
   l.sys.page = &w.host;
   l.sys.launch = ops;
-  auto s = std::make_shared<session>(testSession("127.0.0.1", "user", "token"));
+  auto s = std::make_shared<session::login>(testSession("127.0.0.1", "user", "token"));
   s->at = std::chrono::steady_clock::now();
   l.sess.set(s);
 
-  commandReply r = runCommand(l, "play", R"({"closeOnPlay":true})");
+  commands::reply r = runCommand(l, "play", R"({"closeOnPlay":true})");
   auto answered = clock_::now();
-  ASSERT_FALSE(r.err) << r.err->text();
-  EXPECT_EQ(r.res, (result{{"ok", true}, {"shown", true}, {"closing", true}}));
+  ASSERT_FALSE(r.err()) << r.err()->text();
+  EXPECT_EQ(r.members(), (commands::result{{"ok", true}, {"shown", true}, {"closing", true}}));
   while (!w.browser.quitted() && clock_::now() - answered < 5s) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - answered, 1100ms);

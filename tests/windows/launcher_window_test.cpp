@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "layout.h"
 #include "page.h"
 #include "page_channel.h"
 #include "start_process.h"
@@ -22,7 +23,6 @@
 #include "test_env.h"
 #include "unique_handle.h"
 #include "wait_for.h"
-#include "window_layout.h"
 #include "wine_path.h"
 
 using namespace page;
@@ -430,7 +430,7 @@ TEST(LauncherWindow, WithoutLocalAppDataTheBrowserFolderIsInsideTheSettingsFolde
 TEST(LauncherWindow, SizeStylePositionFollowTheSystemDpi) {
   SetProcessDPIAware();  // real pixels from GetWindowRect, whatever the DPI
   for (DWORD dpi : {96u, 120u, 144u}) {
-    pixelSize client = scaledClientSize(static_cast<int>(dpi));
+    geometry::pixelSize client = scaledClientSize(static_cast<int>(dpi));
     // The system keeps a top-level window within the screen's tracking size: a 1410-pixel wide
     // window does not fit the test display's 1280 pixels, so at 144 DPI only the height is exact.
     bool widthFits = client.width + 2 * GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) <

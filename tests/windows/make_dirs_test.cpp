@@ -38,7 +38,7 @@ TEST(MakeDirs, CreatesMissingParentsAndFailsOnAFileInTheWay) {
       {base.substr(0, 2) + "/", true}, {"", false},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(platform::makeDirs(r.path), r.made) << r.path;
+    EXPECT_EQ(static_cast<bool>(platform::makeDirs(r.path)), r.made) << r.path;
     EXPECT_EQ(isDirectory(r.path), r.made) << r.path;
   }
   EXPECT_EQ(readAll(dir.path() / "file"), "x");

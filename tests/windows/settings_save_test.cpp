@@ -20,23 +20,23 @@ namespace {
 TEST(SettingsSave, LandsOnceABriefReaderClosesTheFile) {
   tempDir dir;
   scopedEnv appdata("APPDATA", dir.str());
-  config before;
-  before.Server = "before:8080";
-  saveConfig(before);
-  ASSERT_EQ(loadConfig().Server, "before:8080");
+  record before;
+  before.server = "before:8080";
+  save(before);
+  ASSERT_EQ(load().server, "before:8080");
 
-  kernelHandle reader(CreateFileW(widen(configPath()).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
+  kernelHandle reader(CreateFileW(widen(filePath()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(reader);
   std::thread closer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     reader.reset();
   });
-  config after = before;
-  after.Server = "after:8080";
-  saveConfig(after);
+  record after = before;
+  after.server = "after:8080";
+  save(after);
   closer.join();
-  EXPECT_EQ(loadConfig().Server, "after:8080");
+  EXPECT_EQ(load().server, "after:8080");
 }
 
 }  // namespace

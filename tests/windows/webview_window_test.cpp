@@ -199,7 +199,7 @@ struct hostedWindow {
         calls.push_back(m);
       }
       if (m == "quit") host->dispatch([this] { host->quit(); });
-      return commandReply{result{{"echo", m}}, std::nullopt};
+      return commands::reply(commands::result{{"echo", m}});
     });
   }
   // Binds, shows a page and runs the loop; false when the watchdog had to end it.

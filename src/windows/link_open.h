@@ -6,6 +6,6 @@
 namespace win {
 
 // Does not wait for the browser; a failure is ignored.
-void openBrowser(const std::string& address);
+void openLink(const std::string& address);
 
 }  // namespace win

@@ -1,4 +1,4 @@
-#include "browser_open.h"
+#include "link_open.h"
 
 #include <windows.h>
 // after windows.h, which it needs
@@ -8,7 +8,7 @@
 
 namespace win {
 
-void openBrowser(const std::string& address) {
+void openLink(const std::string& address) {
   ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -9,11 +9,11 @@
 
 namespace mode {
 
-struct modeChoice {
+struct choice {
   bool helper = false;  // exactly the program, "--game-window" and one more argument
   int64_t pid = 0;      // the process to brand; 0 when the helper has nothing to do
 };
 
-modeChoice chooseMode(const std::vector<std::string>& args);
+choice choose(const std::vector<std::string>& args);
 
 }  // namespace mode

@@ -9,18 +9,18 @@
 #include <string>
 #include <string_view>
 
-#include "reply.h"
+#include "commands_reply.h"
 #include "secret.h"
 
 namespace page {
+
 class host;  // page_host.h
-}
 
 class bridge {
  public:
   // Runs the command a method names with the call's JSON parameters; blocks while it works.
   using commandRunner =
-      std::function<commandReply(const std::string& method, std::string_view params)>;
+      std::function<commands::reply(const std::string& method, std::string_view params)>;
 
   bridge(page::host& h, commandRunner run) : host_(h), run_(std::move(run)) {}
   // Waits for the tasks still running: each ends by queueing its reply through the host.
@@ -42,3 +42,5 @@ class bridge {
   std::condition_variable idle_;
   int running_ = 0;  // tasks started and not yet done with the bridge
 };
+
+}  // namespace page

@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "unicode_utf8.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game_server.h"
+#include "server_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -126,9 +126,9 @@ TEST(ServerInfo, PortsAreKeptOnlyWithinRange) {
     server::statusDocument d;
     d.gamePort = in;
     d.policyPort = in;
-    serverInfo s = server::makeServerInfo("h:1", "h", d);
-    EXPECT_EQ(s.GamePort, want) << in;
-    EXPECT_EQ(s.PolicyPort, want == 7210 ? 8843 : want) << in;
+    server::info s = server::makeServerInfo("h:1", "h", d);
+    EXPECT_EQ(s.gamePort, want) << in;
+    EXPECT_EQ(s.policyPort, want == 7210 ? 8843 : want) << in;
   }
 }
 
@@ -145,30 +145,30 @@ TEST(ServerInfo, AssetsPathIsSafeAndEndsWithASlash) {
   for (auto [in, want] : paths) {
     server::statusDocument d;
     d.assetsPath = in;
-    EXPECT_EQ(server::makeServerInfo("h:1", "h", d).AssetsPath, want) << in;
+    EXPECT_EQ(server::makeServerInfo("h:1", "h", d).assetsPath, want) << in;
   }
 }
 
 TEST(ServerInfo, StateAndNameFromTheFirstServer) {
   auto top = server::decodeStatusDocument(R"({"name":"Top","online":12})");
-  serverInfo s = server::makeServerInfo("[::1]:80", "::1", *top);
-  EXPECT_EQ(s.Server, "[::1]:80");
-  EXPECT_EQ(s.Base, "http://[::1]:80");
-  EXPECT_EQ(s.Host, "::1");
-  EXPECT_EQ(s.State, "online");
-  EXPECT_EQ(s.Name, "Top");
-  EXPECT_EQ(s.Online, 12);
+  server::info s = server::makeServerInfo("[::1]:80", "::1", *top);
+  EXPECT_EQ(s.server, "[::1]:80");
+  EXPECT_EQ(s.base, "http://[::1]:80");
+  EXPECT_EQ(s.host, "::1");
+  EXPECT_EQ(s.state, "online");
+  EXPECT_EQ(s.name, "Top");
+  EXPECT_EQ(s.online, 12);
 
   // An element without state gives an empty state, and its name wins even when empty.
   auto first = server::decodeStatusDocument(R"({"name":"Top","servers":[{"name":"S1"}]})");
   s = server::makeServerInfo("h:1", "h", *first);
-  EXPECT_EQ(s.State, "");
-  EXPECT_EQ(s.Name, "S1");
+  EXPECT_EQ(s.state, "");
+  EXPECT_EQ(s.name, "S1");
   auto unnamed =
       server::decodeStatusDocument(R"({"name":"Top","servers":[{"state":"maintenance"}]})");
   s = server::makeServerInfo("h:1", "h", *unnamed);
-  EXPECT_EQ(s.State, "maintenance");
-  EXPECT_EQ(s.Name, "");
+  EXPECT_EQ(s.state, "maintenance");
+  EXPECT_EQ(s.name, "");
 }
 
 TEST(FetchStatus, AnswersAndTheirMessages) {
@@ -219,15 +219,15 @@ TEST(FetchStatus, NullBodyGivesTheDefaults) {
   http.answer("/web/status", 200, "null");
   auto s = server::fetchStatus(&http, "gamehost");
   ASSERT_TRUE(s.value);
-  EXPECT_EQ(s.value->Server, "gamehost:8080");
-  EXPECT_EQ(s.value->Base, "http://gamehost:8080");
-  EXPECT_EQ(s.value->Host, "gamehost");
-  EXPECT_EQ(s.value->GamePort, 7210);
-  EXPECT_EQ(s.value->PolicyPort, 8843);
-  EXPECT_EQ(s.value->AssetsPath, "/cdn_rus/");
-  EXPECT_EQ(s.value->Online, 0);
-  EXPECT_EQ(s.value->State, "online");
-  EXPECT_EQ(s.value->Name, "");
+  EXPECT_EQ(s.value->server, "gamehost:8080");
+  EXPECT_EQ(s.value->base, "http://gamehost:8080");
+  EXPECT_EQ(s.value->host, "gamehost");
+  EXPECT_EQ(s.value->gamePort, 7210);
+  EXPECT_EQ(s.value->policyPort, 8843);
+  EXPECT_EQ(s.value->assetsPath, "/cdn_rus/");
+  EXPECT_EQ(s.value->online, 0);
+  EXPECT_EQ(s.value->state, "online");
+  EXPECT_EQ(s.value->name, "");
 }
 
 TEST(FetchStatus, RejectedAddressMakesNoRequest) {
@@ -335,9 +335,9 @@ TEST(LoginDecision, RulesInOrder) {
 TEST(ApiLogin, PostsTheTwoTextsToTheServersLoginAddress) {
   fakeHttp http;
   http.answer("/api/login", 200, R"({"ok":true,"token":"abc"})");
-  serverInfo info;
-  info.Server = "10.0.0.5:8080";
-  info.Base = "http://10.0.0.5:8080";
+  server::info info;
+  info.server = "10.0.0.5:8080";
+  info.base = "http://10.0.0.5:8080";
   const std::string password = "p\"ass\\ \u00e0\n<&>";
   auto g = server::apiLogin(&http, "Ân", password, info);
   ASSERT_TRUE(g.value);

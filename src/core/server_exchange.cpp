@@ -1,4 +1,4 @@
-#include "game_server.h"
+#include "server_exchange.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -6,7 +6,7 @@
 
 #include "ascii.h"
 #include "http.h"
-#include "json_fields.h"
+#include "jsonfields.h"
 #include "secret.h"
 #include "server_address.h"
 #include "unicode_lower.h"
@@ -23,14 +23,14 @@ const char* const kBadLoginReply =
     "Máy chủ trả về tên tài khoản hoặc mã đăng nhập không hợp lệ. Vui lòng báo cho quản trị "
     "máy chủ.";
 
-error noConnection(const std::string& address) {
-  return userError("Không kết nối được máy chủ " + address +
-                   ". Kiểm tra địa chỉ máy chủ và kết nối mạng.");
+outcome::error noConnection(const std::string& address) {
+  return outcome::error::user("Không kết nối được máy chủ " + address +
+                              ". Kiểm tra địa chỉ máy chủ và kết nối mạng.");
 }
 
-error notGameServer(const std::string& address, int status) {
-  return userError("Địa chỉ " + address + " không phải máy chủ Quellmar (HTTP " +
-                   std::to_string(status) + ").");
+outcome::error notGameServer(const std::string& address, int status) {
+  return outcome::error::user("Địa chỉ " + address + " không phải máy chủ Quellmar (HTTP " +
+                              std::to_string(status) + ").");
 }
 
 // Reads the status document as a stream of events, so that nesting depth costs no stack and
@@ -267,25 +267,25 @@ std::optional<statusDocument> decodeStatusDocument(std::string_view body) {
   return std::move(reader.doc);
 }
 
-serverInfo makeServerInfo(const std::string& address, const std::string& host,
-                          const statusDocument& doc) {
-  serverInfo s;
-  s.Server = address;
-  s.Base = httpBase(address);
-  s.Host = host;
-  s.GamePort = doc.gamePort;
-  s.PolicyPort = doc.policyPort;
-  s.AssetsPath = doc.assetsPath;
-  s.Online = doc.online;
-  s.Name = doc.name;
+server::info makeServerInfo(const std::string& address, const std::string& host,
+                            const statusDocument& doc) {
+  server::info s;
+  s.server = address;
+  s.base = httpBase(address);
+  s.host = host;
+  s.gamePort = doc.gamePort;
+  s.policyPort = doc.policyPort;
+  s.assetsPath = doc.assetsPath;
+  s.online = doc.online;
+  s.name = doc.name;
   if (doc.hasServer) {
-    s.State = doc.serverState;
-    s.Name = doc.serverName;
+    s.state = doc.serverState;
+    s.name = doc.serverName;
   }
-  if (s.GamePort < 1 || s.GamePort > 65535) s.GamePort = kDefaultGamePort;
-  if (s.PolicyPort < 1 || s.PolicyPort > 65535) s.PolicyPort = kDefaultPolicyPort;
-  if (!safeAssetsPath(s.AssetsPath)) s.AssetsPath = kDefaultAssetsPath;
-  if (s.AssetsPath.back() != '/') s.AssetsPath += '/';
+  if (s.gamePort < 1 || s.gamePort > 65535) s.gamePort = kDefaultGamePort;
+  if (s.policyPort < 1 || s.policyPort > 65535) s.policyPort = kDefaultPolicyPort;
+  if (!safeAssetsPath(s.assetsPath)) s.assetsPath = kDefaultAssetsPath;
+  if (s.assetsPath.back() != '/') s.assetsPath += '/';
   return s;
 }
 
@@ -293,26 +293,25 @@ http::request statusRequest(const std::string& address) {
   return {"GET", httpBase(address) + "/web/status", {}, ""};
 }
 
-outcome<serverInfo> statusFromAnswer(const normalizedServer& n,
-                                     const outcome<http::response>& answer) {
-  if (n.err) return outcome<serverInfo>::fail(*n.err);
-  if (!answer) return outcome<serverInfo>::fail(noConnection(n.address));
+outcome::of<info> statusFromAnswer(const normalizedServer& n,
+                                   const outcome::of<http::response>& answer) {
+  if (!answer) return noConnection(n.address);
   const http::response& res = *answer.value;
-  if (res.status != 200) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
+  if (res.status != 200) return notGameServer(n.address, res.status);
   std::optional<statusDocument> doc = decodeStatusDocument(res.body);
-  if (!doc) return outcome<serverInfo>::fail(notGameServer(n.address, res.status));
+  if (!doc) return notGameServer(n.address, res.status);
   // The asset path goes onto the player's command line, where a zero would end it early.
   if (hasControlChar(doc->assetsPath))
-    return outcome<serverInfo>::fail(
-        userError("Máy chủ " + n.address + " trả về đường dẫn tài nguyên không hợp lệ."));
-  return outcome<serverInfo>::ok(makeServerInfo(n.address, n.host, *doc));
+    return outcome::error::user("Máy chủ " + n.address +
+                                " trả về đường dẫn tài nguyên không hợp lệ.");
+  return makeServerInfo(n.address, n.host, *doc);
 }
 
-outcome<serverInfo> fetchStatus(http::client* http, const std::string& server) {
-  normalizedServer n = normalizeServer(server);
-  if (n.err) return outcome<serverInfo>::fail(*n.err);
-  if (!http) return outcome<serverInfo>::fail(noConnection(n.address));
-  return statusFromAnswer(n, http->exchange(statusRequest(n.address)));
+outcome::of<info> fetchStatus(http::client* http, const std::string& server) {
+  outcome::of<normalizedServer> n = normalizeServer(server);
+  if (!n) return *n.err;
+  if (!http) return noConnection(n.value->address);
+  return statusFromAnswer(*n.value, http->exchange(statusRequest(n.value->address)));
 }
 
 loginReply decodeLoginReply(std::string_view body) {
@@ -335,42 +334,42 @@ secret::text loginRequestBody(const std::string& username, const std::string& pa
   return secret::text(std::move(body));
 }
 
-outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username) {
+outcome::of<loginGrant> decideLogin(int status, const loginReply& reply,
+                                    const std::string& username) {
   if (status == 200 && reply.ok && !reply.token.empty()) {
     // Both go onto the player's command line, where a zero would end it early.
     if (hasControlChar(reply.username) || hasControlChar(reply.token) || isDotSegment(reply.token))
-      return outcome<loginGrant>::fail(userError(kBadLoginReply));
+      return outcome::error::user(kBadLoginReply);
     std::string name = reply.username.empty() ? unicode::toLowerUnicode(username) : reply.username;
-    return outcome<loginGrant>::ok({std::move(name), reply.token});
+    return outcome::of<loginGrant>::ok({std::move(name), reply.token});
   }
   if (status == 429)
-    return outcome<loginGrant>::fail(
-        userError("Bạn đã thử đăng nhập quá nhiều lần. Vui lòng đợi một phút rồi thử lại."));
+    return outcome::error::user(
+        "Bạn đã thử đăng nhập quá nhiều lần. Vui lòng đợi một phút rồi thử lại.");
   if (status == 409)
-    return outcome<loginGrant>::fail(
-        userError("Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau."));
+    return outcome::error::user(
+        "Máy chủ đang bảo trì (không ở chế độ game). Vui lòng thử lại sau.");
   if (reply.error == kWrongCredentials)
-    return outcome<loginGrant>::fail(userError(std::string(kWrongCredentials) + "."));
-  if (!reply.error.empty()) return outcome<loginGrant>::fail(userError(reply.error));
-  return outcome<loginGrant>::fail(
-      userError("Máy chủ trả lỗi HTTP " + std::to_string(status) + " khi đăng nhập."));
+    return outcome::error::user(std::string(kWrongCredentials) + ".");
+  if (!reply.error.empty()) return outcome::error::user(reply.error);
+  return outcome::error::user("Máy chủ trả lỗi HTTP " + std::to_string(status) + " khi đăng nhập.");
 }
 
 http::request loginRequest(const std::string& username, const std::string& password,
-                           const serverInfo& info) {
-  return {"POST", info.Base + "/api/login", loginRequestBody(username, password),
+                           const server::info& info) {
+  return {"POST", info.base + "/api/login", loginRequestBody(username, password),
           "application/json; charset=utf-8"};
 }
 
-outcome<loginGrant> loginFromAnswer(const outcome<http::response>& answer,
-                                    const std::string& username, const serverInfo& info) {
-  if (!answer) return outcome<loginGrant>::fail(noConnection(info.Server));
+outcome::of<loginGrant> loginFromAnswer(const outcome::of<http::response>& answer,
+                                        const std::string& username, const server::info& info) {
+  if (!answer) return noConnection(info.server);
   return decideLogin(answer.value->status, decodeLoginReply(answer.value->body), username);
 }
 
-outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
-                             const std::string& password, const serverInfo& info) {
-  if (!http) return outcome<loginGrant>::fail(noConnection(info.Server));
+outcome::of<loginGrant> apiLogin(http::client* http, const std::string& username,
+                                 const std::string& password, const server::info& info) {
+  if (!http) return noConnection(info.server);
   return loginFromAnswer(http->exchange(loginRequest(username, password, info)), username, info);
 }
 

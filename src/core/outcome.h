@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace outcome {
+
 class error {
  public:
   static error user(std::string msg) { return error(true, std::move(msg)); }
@@ -23,34 +25,32 @@ class error {
   std::string text_;
 };
 
-inline error userError(std::string msg) {
-  return error::user(std::move(msg));
-}
-
 // A value, or the error that prevented it; built from either without ceremony. Dropping one
 // unread is a compile error (the build turns unused results into errors).
 template <typename T>
-struct [[nodiscard]] outcome {
+struct [[nodiscard]] of {
   std::optional<T> value;
   std::optional<error> err;
 
-  outcome(T v) : value(std::move(v)) {}
-  outcome(error e) : err(std::move(e)) {}
+  of(T v) : value(std::move(v)) {}
+  of(error e) : err(std::move(e)) {}
 
-  static outcome ok(T v) { return outcome(std::move(v)); }
-  static outcome fail(error e) { return outcome(std::move(e)); }
+  static of ok(T v) { return of(std::move(v)); }
+  static of fail(error e) { return of(std::move(e)); }
   explicit operator bool() const { return !err; }
 };
 
 // Nothing but success, or the error that prevented it.
 template <>
-struct [[nodiscard]] outcome<void> {
+struct [[nodiscard]] of<void> {
   std::optional<error> err;
 
-  outcome() = default;
-  outcome(error e) : err(std::move(e)) {}
+  of() = default;
+  of(error e) : err(std::move(e)) {}
 
-  static outcome ok() { return {}; }
-  static outcome fail(error e) { return outcome(std::move(e)); }
+  static of ok() { return {}; }
+  static of fail(error e) { return of(std::move(e)); }
   explicit operator bool() const { return !err; }
 };
+
+}  // namespace outcome

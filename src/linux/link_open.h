@@ -6,6 +6,6 @@
 namespace lnx {
 
 // Callable from any thread: the page opens from the GTK main loop. Failures are ignored.
-void openBrowser(const std::string& url);
+void openLink(const std::string& url);
 
 }  // namespace lnx

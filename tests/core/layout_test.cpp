@@ -1,4 +1,4 @@
-#include "window_layout.h"
+#include "layout.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ using namespace layout;
 TEST(WindowLayout, ClientSizeScalesWithDpiDroppingRemainders) {
   struct {
     int dpi;
-    pixelSize want;
+    geometry::pixelSize want;
   } cases[] = {
       {96, {940, 600}},
       {120, {1175, 750}},
@@ -26,14 +26,4 @@ TEST(WindowLayout, CentredOriginRoundsHalvesDown) {
   // A window larger than the screen: the corner goes off the screen, rounded towards minus
   // infinity like the odd positive case.
   EXPECT_EQ(layout::centredOrigin(800, 600, {941, 601}), (layout::windowOrigin{-71, -1}));
-}
-
-TEST(WindowLayout, BrowserDataDirFallsBackIntoSettingsFolder) {
-  EXPECT_EQ(layout::browserDataDir("C:\\Users\\an\\AppData\\Local",
-                                   "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
-            "C:\\Users\\an\\AppData\\Local\\Quellmar\\WebView2");
-  // Empty LOCALAPPDATA: settings folder, then the product folder a second time.
-  EXPECT_EQ(layout::browserDataDir("", "C:\\Users\\an\\AppData\\Roaming\\Quellmar"),
-            "C:\\Users\\an\\AppData\\Roaming\\Quellmar\\Quellmar\\WebView2");
-  EXPECT_EQ(layout::browserDataDir("D:\\", "x"), "D:\\Quellmar\\WebView2");  // no doubled separator
 }

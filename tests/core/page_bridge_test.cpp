@@ -1,4 +1,4 @@
-#include "bridge.h"
+#include "page_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,13 @@ TEST(BridgeConcurrency, SlowCallDoesNotDelayFastOneAndEachCallIsAnsweredOnce) {
   fakePage page;
   fakeBrowser& w = page.browser;
   std::atomic<bool> release{false};
-  bridge b(page.host, [&](const std::string& method, std::string_view params) -> commandReply {
-    if (method == "slow")
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (method == "throws") throw std::runtime_error("boom");
-    return {result{{"method", method}, {"params", std::string(params)}}, std::nullopt};
-  });
+  page::bridge b(page.host,
+                 [&](const std::string& method, std::string_view params) -> commands::reply {
+                   if (method == "slow")
+                     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   if (method == "throws") throw std::runtime_error("boom");
+                   return commands::result{{"method", method}, {"params", std::string(params)}};
+                 });
 
   b.call(1, "slow", secret::text("{}"), 0);
   b.call(2, "fast", secret::text(R"({"a":1})"), 0);

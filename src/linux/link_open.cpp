@@ -1,10 +1,10 @@
-#include "browser_open.h"
+#include "link_open.h"
 
 #include <gio/gio.h>
 
 namespace lnx {
 
-void openBrowser(const std::string& url) {
+void openLink(const std::string& url) {
   // The desktop's handler is found through the main loop's context, so the call goes there.
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,

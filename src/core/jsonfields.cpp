@@ -1,4 +1,4 @@
-#include "json_fields.h"
+#include "jsonfields.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include "ascii.h"
 #include "secret.h"
-#include "utf8.h"
+#include "unicode_utf8.h"
 
 namespace jsonfields {
 

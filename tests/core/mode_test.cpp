@@ -1,4 +1,4 @@
-#include "process_mode.h"
+#include "mode.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(ProcessMode, ArgumentListDecidesTheMode) {
   for (const modeCase& c : cases) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
-    mode::modeChoice m = mode::chooseMode(c.args);
+    mode::choice m = mode::choose(c.args);
     EXPECT_EQ(m.helper, c.helper) << shown;
     EXPECT_EQ(m.pid, c.pid) << shown;
   }

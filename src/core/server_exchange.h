@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
 #include "http.h"
+#include "outcome.h"
 #include "server_address.h"
 #include "session.h"
 
@@ -32,19 +32,20 @@ struct statusDocument {
 std::optional<statusDocument> decodeStatusDocument(std::string_view body);
 
 // The record for a normalised address and a decoded document, with ports and asset path made safe.
-serverInfo makeServerInfo(const std::string& address, const std::string& host,
-                          const statusDocument& doc);
+server::info makeServerInfo(const std::string& address, const std::string& host,
+                            const statusDocument& doc);
 
 // The request for "/web/status" at a normalised address.
 http::request statusRequest(const std::string& address);
 
-// The decision on the answer to that request (or on its failure): the record, or the user error
-// the player sees. Tools that make the request themselves reach the launcher's verdict here.
-outcome<serverInfo> statusFromAnswer(const normalizedServer& n,
-                                     const outcome<http::response>& answer);
+// The decision on the answer to that request (or on its failure) to a server whose address was
+// accepted: the record, or the user error the player sees. Tools that make the request themselves
+// reach the launcher's verdict here.
+outcome::of<info> statusFromAnswer(const normalizedServer& n,
+                                   const outcome::of<http::response>& answer);
 
 // Asks server (as typed or stored) for "/web/status". Fails only with user errors.
-outcome<serverInfo> fetchStatus(http::client* http, const std::string& server);
+outcome::of<server::info> fetchStatus(http::client* http, const std::string& server);
 
 // A login answer, read leniently: whatever cannot be read counts as absent.
 struct loginReply {
@@ -65,18 +66,19 @@ struct loginGrant {
 };
 
 // The decision on an answer to "/api/login".
-outcome<loginGrant> decideLogin(int status, const loginReply& reply, const std::string& username);
+outcome::of<loginGrant> decideLogin(int status, const loginReply& reply,
+                                    const std::string& username);
 
 // The login request for the server of info; its body, with the password, wipes itself.
 http::request loginRequest(const std::string& username, const std::string& password,
-                           const serverInfo& info);
+                           const server::info& info);
 
 // The decision on the answer to that request (or on its failure).
-outcome<loginGrant> loginFromAnswer(const outcome<http::response>& answer,
-                                    const std::string& username, const serverInfo& info);
+outcome::of<loginGrant> loginFromAnswer(const outcome::of<http::response>& answer,
+                                        const std::string& username, const server::info& info);
 
-// Posts the account name and password to info.Base + "/api/login". Fails only with user errors.
-outcome<loginGrant> apiLogin(http::client* http, const std::string& username,
-                             const std::string& password, const serverInfo& info);
+// Posts the account name and password to info.base + "/api/login". Fails only with user errors.
+outcome::of<loginGrant> apiLogin(http::client* http, const std::string& username,
+                                 const std::string& password, const server::info& info);
 
 }  // namespace server

@@ -1,12 +1,14 @@
-#include "bridge.h"
+#include "page_bridge.h"
 
 #include "page_host.h"
 #include "platform.h"
 #include "secret.h"
 
+namespace page {
+
 namespace {
-void deliver(page::host& h, uint64_t document, int64_t n, const commandReply& r) {
-  h.dispatch([&h, document, script = replyScript(n, r)] { h.reply(document, script); });
+void deliver(page::host& h, uint64_t document, int64_t n, const commands::reply& r) {
+  h.dispatch([&h, document, script = commands::replyScript(n, r)] { h.reply(document, script); });
 }
 }  // namespace
 
@@ -22,23 +24,24 @@ void bridge::call(int64_t n, std::string method, secret::text params, uint64_t d
   }
   // The parameters move into the task and are wiped with it: a login's carry the password.
   auto held = std::make_shared<secret::text>(std::move(params));
-  bool started = platform::startTask([this, n, method, held, document] {
+  auto started = platform::startTask([this, n, method, held, document] {
     const std::string& params = held->str();
-    commandReply r;
     // Nothing thrown by a command may end the process: it becomes the call's error.
-    try {
-      r = run_(method, params);
-    } catch (const std::exception& e) {
-      r = {std::nullopt, error::other(method + ": " + e.what())};
-    } catch (...) {
-      r = {std::nullopt, error::other(method + ": unknown exception")};
-    }
-    deliver(host_, document, n, r);
+    auto answer = [&]() -> commands::reply {
+      try {
+        return run_(method, params);
+      } catch (const std::exception& e) {
+        return outcome::error::other(method + ": " + e.what());
+      } catch (...) {
+        return outcome::error::other(method + ": unknown exception");
+      }
+    };
+    deliver(host_, document, n, answer());
     done();
   });
   if (started) return;
   // No task could be started; the call is still answered, from the window thread.
-  deliver(host_, document, n, {std::nullopt, error::other("cannot start a request task")});
+  deliver(host_, document, n, outcome::error::other("cannot start a request task"));
   done();
 }
 
@@ -48,3 +51,5 @@ void bridge::done() {
   --running_;
   idle_.notify_all();
 }
+
+}  // namespace page
