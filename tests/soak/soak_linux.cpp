@@ -825,7 +825,8 @@ void soakRun::readFates() {
 void soakRun::sampler() {
   xConnection x;
   XSelectInput(x.d, x.root(), SubstructureNotifyMask);
-  samples_ << "unix_ms,life,launcher_pss_kib,web_pss_kib,fds,threads,children,players,helpers,"
+  samples_ << "unix_ms,life,launcher_anon_kib,launcher_pss_kib,web_pss_kib,fds,threads,children,"
+              "players,helpers,"
               "unseen_players,ping_ms\n";
   while (!stop_) {
     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(o_.sampleMs);
@@ -859,13 +860,13 @@ void soakRun::sampler() {
       std::optional<long> answer;
       auto w = launcherWindow(x);
       if (w) answer = ping(x, *w);
-      row << pssKib(l) << "," << web << "," << fdCount(l) << "," << threadCount(l) << ","
-          << below.size() << ",";
+      row << anonKib(l) << "," << pssKib(l) << "," << web << "," << fdCount(l) << ","
+          << threadCount(l) << "," << below.size() << ",";
       row << ps.size() << "," << hs.size() << "," << unseen.size() << ",";
       if (w) row << (answer ? *answer : -1);
       if (w && !answer) event("ping-unanswered", "life " + std::to_string(life));
     } else {
-      row << ",,,,," << ps.size() << "," << hs.size() << "," << unseen.size() << ",";
+      row << ",,,,,," << ps.size() << "," << hs.size() << "," << unseen.size() << ",";
     }
     samples_ << row.str() << "\n";
     samples_.flush();

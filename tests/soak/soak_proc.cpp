@@ -86,6 +86,10 @@ long pssKib(pid_t pid) {
   return field(fileText("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Pss:");
 }
 
+long anonKib(pid_t pid) {
+  return field(fileText("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Anonymous:");
+}
+
 long fdCount(pid_t pid) {
   DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
   if (!d) return -1;

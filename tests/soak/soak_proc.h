@@ -25,8 +25,12 @@ std::map<pid_t, procInfo> processTable();
 // The processes below `root` (not `root` itself), in any order.
 std::set<pid_t> descendants(const std::map<pid_t, procInfo>& table, pid_t root);
 
-// Proportional set size in KiB (smaps_rollup); -1 when it cannot be read.
+// Proportional set size in KiB (smaps_rollup); -1 when it cannot be read. It moves with the
+// processes that share the same libraries (a player started or ended), not only with our own use.
 long pssKib(pid_t pid);
+// Anonymous memory in KiB (smaps_rollup: heap, stacks, allocations of the libraries), the process's
+// own whatever else runs; -1 when it cannot be read.
+long anonKib(pid_t pid);
 // Open descriptors; -1 when they cannot be counted.
 long fdCount(pid_t pid);
 // Threads ("Threads:" of status); -1 when unreadable.

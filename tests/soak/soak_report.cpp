@@ -77,7 +77,10 @@ struct rule {
 
 // What each series is held to. Memory in KiB, printed in MiB.
 const std::map<std::string, rule> kRules = {
-    {"launcher_pss_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
+    // Growth is judged on the launcher's own memory: its proportional share moves by megabytes as
+    // players that map the same libraries start and end.
+    {"launcher_anon_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
+    {"launcher_pss_kib", {rule::info, 0, "MiB", 1024}},
     // The Windows launcher's memory as Windows reports it (Wine fills in the working set only).
     {"launcher_ws_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
     {"launcher_private_kib", {rule::limit, 4 * 1024, "MiB", 1024}},
@@ -202,7 +205,8 @@ std::string plotScript(const fs::path& dir, const std::vector<table>& tables, do
   };
   const panel panels[] = {
       {"memory (MiB)",
-       {{"launcher_pss_kib", 1024},
+       {{"launcher_anon_kib", 1024},
+        {"launcher_pss_kib", 1024},
         {"web_pss_kib", 1024},
         {"launcher_ws_kib", 1024},
         {"launcher_private_kib", 1024}}},
