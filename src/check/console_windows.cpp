@@ -57,7 +57,7 @@ secret::text readPassword(const std::string& prompt) {
   std::wstring_view typed(buf, got);
   while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r')) typed.remove_suffix(1);
   secret::text password(win::narrow(typed));
-  SecureZeroMemory(buf, sizeof buf);
+  secret::wipe(buf, sizeof buf);
   return password;
 }
 

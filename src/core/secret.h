@@ -8,8 +8,11 @@
 
 namespace secret {
 
-// Zeroes every byte of the string's buffer, its unused capacity included, and empties it. The
-// writes are volatile, so they are not dropped as stores to memory that is about to be freed.
+// Zeroes n bytes at `data`: the one wipe of every buffer that held a secret, ours or a library's.
+// The writes are volatile, so they are not dropped as stores to memory that is about to be freed.
+void wipe(void* data, std::size_t n);
+
+// Zeroes every byte of the string's buffer, its unused capacity included, and empties it.
 void wipe(std::string& s);
 
 // Wipes the string when the scope ends, on every way out.

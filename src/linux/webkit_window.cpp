@@ -199,8 +199,7 @@ void webkitWindow::messageReceived(WebKitJavascriptResult* r) {
   if (!json) return;
   secret::text text{std::string_view(json.get())};
   // A login's message carries the password: WebKit's copy is ours to clear.
-  volatile char* p = json.get();
-  for (std::size_t i = 0, n = std::strlen(json.get()); i < n; ++i) p[i] = 0;
+  secret::wipe(json.get(), std::strlen(json.get()));
   // The messages of a document count as the view's current one's: only our navigation ever
   // proceeds, and the page's security policy allows it no frames.
   const char* uri = webkit_web_view_get_uri(web_.get());

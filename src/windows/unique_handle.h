@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "secret.h"
+
 // Owns one T, freed with Close. Empty lists the values that mean "no handle" as integers, since
 // values such as INVALID_HANDLE_VALUE cannot be template arguments; whichever of them is held,
 // get() gives the first.
@@ -83,5 +85,5 @@ inline const wchar_t* orEmpty(const coTaskString& s) {
 
 // Zeroes the string before it is freed, for strings that may hold a secret.
 inline void wipe(coTaskString& s) {
-  if (s) SecureZeroMemory(s.get(), std::wcslen(s.get()) * sizeof(wchar_t));
+  if (s) secret::wipe(s.get(), std::wcslen(s.get()) * sizeof(wchar_t));
 }
