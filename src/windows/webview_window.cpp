@@ -20,18 +20,25 @@ constexpr UINT kWarnMessage = WM_APP + 2;  // lParam: a std::string to show, fre
 constexpr const wchar_t* kWindowClass = QLM_WIDE(QLM_WINDOW_CLASS);
 
 // Pumps messages until done() holds or the thread's loop is asked to end; false in that case.
-// `idle`, if given, runs once the first time no message is waiting.
+// `idle`, if given, runs once the first time no message is waiting, or once kIdleAtLatest has
+// passed: on a busy machine messages may keep coming until the wait is over. Until it has run,
+// messages are taken without waiting: a message that a look without removing reports may not be
+// one that GetMessage returns (seen under Wine), which then waited until the end of the wait.
+constexpr ULONGLONG kIdleAtLatest = 50;  // ms
 template <typename Pred>
 bool pumpUntil(Pred done, const std::function<void()>& idle = nullptr) {
   MSG msg;
   bool idled = !idle;
+  const ULONGLONG begun = GetTickCount64();
   while (!done()) {
-    if (!idled && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!idled && (GetTickCount64() - begun >= kIdleAtLatest ||
+                   !PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))) {
       idled = true;
       idle();
       continue;
     }
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+    if (idled && GetMessageW(&msg, nullptr, 0, 0) <= 0) msg.message = WM_QUIT;
+    if (msg.message == WM_QUIT) {
       PostQuitMessage(0);  // keep the request to end for the real loop
       return false;
     }

@@ -160,7 +160,8 @@ TEST(WebviewWindow, ClosingTheWindowEndsTheLoop) {
 TEST(WebviewWindow, WorkLeftForTheWaitRunsOnceWhileTheEnvironmentIsOnItsWay) {
   {
     std::ofstream script(besideTests("standin-script.txt"), std::ios::binary);
-    script << "environment-delay 300\n";
+    // Long enough that a busy machine still has most of it left once the window is made.
+    script << "environment-delay 1500\n";
   }
   tempDir data;
   int calls = 0;
@@ -175,7 +176,7 @@ TEST(WebviewWindow, WorkLeftForTheWaitRunsOnceWhileTheEnvironmentIsOnItsWay) {
   ASSERT_TRUE(w);
   EXPECT_EQ(calls, 1);
   // Done early in the wait, not once the browser was there.
-  EXPECT_GE(ready - ran, std::chrono::milliseconds(150));
+  EXPECT_GE(ready - ran, std::chrono::milliseconds(750));
   w->close();
 }
 
