@@ -45,7 +45,7 @@ centred centerWindow(windowSystem& ws, windowId w) {
   return {r, true};
 }
 
-void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) {
+void brandingPass(windowSystem& ws, state& st, const brandIcons& icons) {
   const std::vector<windowId> windows = ws.windowsToBrand();
   if (!windows.empty()) st.windowSeen = true;
   for (windowId w : windows) {
@@ -73,7 +73,7 @@ void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons) 
   }
 }
 
-void followLog(windowSystem& ws, brandingState& st) {
+void followLog(windowSystem& ws, state& st) {
   if (st.ended || st.windowSeen || st.logDone) return;
   if (!st.logFailedAt) {
     std::optional<std::string> more = ws.logGrowth();
@@ -90,7 +90,7 @@ void followLog(windowSystem& ws, brandingState& st) {
 }
 
 void runBranding(windowSystem& ws, const brandIcons& icons) {
-  brandingState st;
+  state st;
   st.start = ws.now();
   do {
     brandingPass(ws, st, icons);

@@ -88,7 +88,7 @@ struct brandIcons {
 };
 
 // What one branding run remembers between passes.
-struct brandingState {
+struct state {
   std::chrono::steady_clock::time_point start;
   std::set<windowId> identified;
   std::map<windowId, geometry::pixelSize> centredSize;
@@ -100,13 +100,13 @@ struct brandingState {
   bool ended = false;  // the game has been ended for its log
 };
 
-void brandingPass(windowSystem& ws, brandingState& st, const brandIcons& icons);
+void brandingPass(windowSystem& ws, state& st, const brandIcons& icons);
 
 // The player's log, read on while no window of the game has been seen: once it says that the
 // movie could not be loaded or that the renderer could not be created, and the player still runs
 // logFailureGrace later, the game is ended. A player in that state never shows its game, and the
 // launcher that would end it may be gone: closed by the player, or closed on play.
-void followLog(windowSystem& ws, brandingState& st);
+void followLog(windowSystem& ws, state& st);
 
 // Passes until the game ends: one at once, then one after each wait that the game survives.
 void runBranding(windowSystem& ws, const brandIcons& icons);

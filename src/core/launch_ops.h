@@ -17,16 +17,17 @@
 namespace launch {
 
 struct ops {
-  // The player program, or the user error that says it is missing.
+  // The player program (launch::playerBeside), or the user error that says it is missing.
   std::function<outcome::of<std::string>()> playerProgram;
   // The primary display's work area, which the game's window size is computed from.
   std::function<workAreaInfo()> workArea;
   // Starts the player in its own folder with its output in the log (discarded when the log
-  // cannot be opened), then the branding helper for it while the player is still held; the
-  // helper's failures are ignored. The error carries the system's reason the player did not
-  // start.
+  // cannot be opened), then "<helper> --game-window <pid>", the branding helper, for it while the
+  // player is still held (none when `helper` is empty); the helper's failures are ignored. The
+  // error carries the system's reason the player did not start.
   std::function<outcome::of<std::shared_ptr<playerProcess>>(
-      const std::string& exe, const std::vector<std::string>& args, const std::string& log)>
+      const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+      const std::string& helper)>
       startPlayer;
   // Where the player's output goes: "ruffle.log" in the settings folder, none without one;
   // tests point it elsewhere.

@@ -92,7 +92,8 @@ attempt startAndWatch(const launch::ops& ops, startedPlayers& earlier, const std
                       const std::vector<std::string>& args, const std::string& logPath,
                       const watchTiming& timing) {
   earlier.endUnseen();
-  auto started = ops.startPlayer(exe, args, logPath);
+  // The branding helper is the launcher itself, in helper mode.
+  auto started = ops.startPlayer(exe, args, logPath, platform::selfProgram());
   if (started.err)
     return {attempt::failed, outcome::error::user("Không mở được Ruffle: " + started.err->text())};
   auto p = std::make_shared<startedPlayer>();

@@ -10,4 +10,12 @@ choice choose(const std::vector<std::string>& args) {
   return {true, pid && *pid > 0 ? *pid : 0};
 }
 
+bool runHelper(const std::vector<std::string>& args, int64_t maxPid,
+               const std::function<void(int64_t pid)>& brand) {
+  choice c = choose(args);
+  if (!c.helper) return false;
+  if (c.pid > 0 && c.pid <= maxPid) brand(c.pid);
+  return true;
+}
+
 }  // namespace mode

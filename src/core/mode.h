@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace mode {
@@ -15,5 +14,12 @@ struct choice {
 };
 
 choice choose(const std::vector<std::string>& args);
+
+// Helper mode's dispatch, the same on every platform: false in launcher mode. In helper mode,
+// brands the game of the process the arguments name with `brand`, the platform's branding loop,
+// when that id is one of the platform's (1 to maxPid: a larger one must not be cut down to an id
+// that exists), and then true: the helper's work is done.
+bool runHelper(const std::vector<std::string>& args, int64_t maxPid,
+               const std::function<void(int64_t pid)>& brand);
 
 }  // namespace mode

@@ -16,7 +16,7 @@ std::string bindingScript(const std::string& name, const std::string& channel) {
          "].concat(Array.prototype.slice.call(arguments)));};})();";
 }
 
-std::optional<pageCall> decodeCall(std::string_view json) {
+std::optional<call> decodeCall(std::string_view json) {
   auto v = nlohmann::json::parse(json, nullptr, false);
   if (v.is_discarded() || !v.is_array() || v.size() != 4 || !v[0].is_string()) return std::nullopt;
   const auto& n = v[1];
@@ -40,8 +40,8 @@ std::optional<pageCall> decodeCall(std::string_view json) {
   if (!v[2].is_string() || !v[3].is_string()) return std::nullopt;
   // Moved out of the parsed document rather than copied: the parameters may hold the password,
   // and the caller takes the one copy it gets into a secret string.
-  return pageCall{std::move(v[0].get_ref<std::string&>()), number,
-                  std::move(v[2].get_ref<std::string&>()), std::move(v[3].get_ref<std::string&>())};
+  return call{std::move(v[0].get_ref<std::string&>()), number,
+              std::move(v[2].get_ref<std::string&>()), std::move(v[3].get_ref<std::string&>())};
 }
 
 void guard::ownNavigationRequested() {

@@ -14,12 +14,12 @@
 namespace page {
 
 // One call of a bound function: its name, then call number, method, parameters as JSON.
-struct pageCall {
+struct call {
   std::string fn;
   int64_t n;
   std::string method;
   std::string params;
-  bool operator==(const pageCall&) const = default;
+  bool operator==(const call&) const = default;
 };
 
 // The script added before every document: defines `name` as a global function that posts its
@@ -29,7 +29,7 @@ std::string bindingScript(const std::string& name, const std::string& channel);
 
 // A web message as JSON; a call only when it is an array of the function's name followed by
 // exactly three arguments: an integer (within the signed 64-bit range), a string and a string.
-std::optional<pageCall> decodeCall(std::string_view json);
+std::optional<call> decodeCall(std::string_view json);
 
 // Which navigations to allow and which messages to accept. Only the navigation that the host's
 // show starts may proceed; messages count only when they come from the document it loaded, whose

@@ -56,6 +56,13 @@ outcome::of<void> replaceFile(const std::string& from, const std::string& to);
 // The full path of the running executable, links resolved; empty when it cannot be had.
 std::string executablePath();
 
+// A path that starts this very program again, even once an upgrade has replaced or removed its
+// file where the system allows that: "/proc/self/exe" on Linux, executablePath() on Windows.
+std::string selfProgram();
+
+// True when a file, not a folder, is at the path.
+bool isFile(const std::string& path);
+
 // Runs the task on a new thread that nobody waits for; an error when no thread could be started.
 outcome::of<void> startTask(std::function<void()> task);
 

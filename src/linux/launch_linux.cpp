@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "launch_program.h"
 #include "paths.h"
 #include "pidfd.h"
 #include "platform.h"
@@ -26,8 +27,6 @@ extern char** environ;
 namespace lnx {
 
 namespace {
-
-const char* const kSelf = "/proc/self/exe";
 
 std::string systemMessage(int code) {
   return std::string(std::strerror(code)) + " (" + std::to_string(code) + ")";
@@ -107,7 +106,9 @@ struct spawnSetup {
 };
 
 outcome::of<std::string> playerProgram() {
-  return playerProgramBeside(platform::executablePath());
+  return launch::playerBeside(
+      platform::executablePath(), "ruffle",
+      "Hãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.");
 }
 
 // Starts "<program> --game-window <pid>", handing it the player's pidfd and log (when there are
@@ -128,25 +129,6 @@ void startHelperProgram(const std::string& program, pid_t player, int pidfd, int
 }
 
 }  // namespace
-
-outcome::of<std::string> playerProgramIn(const std::string& dir) {
-  std::string path = paths::join(paths::style::posix, {dir, "ruffle"});
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-    return outcome::of<std::string>::ok(path);
-  return outcome::error::user(
-      "Không tìm thấy ruffle trong thư mục " + dir +
-      ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.");
-}
-
-outcome::of<std::string> playerProgramBeside(const std::string& launcherPath) {
-  // Never the current folder: whatever "ruffle" lies there is no program of ours.
-  if (launcherPath.empty())
-    return outcome::error::user(
-        "Không tìm thấy ruffle trong thư mục của Quellmar.\nHãy giải nén đầy đủ gói Quellmar cho "
-        "Linux và kiểm tra ruffle có quyền chạy.");
-  return playerProgramIn(paths::parent(paths::style::posix, launcherPath));
-}
 
 std::vector<std::string> childEnvironment(char** env) {
   // winit opens a Wayland window when either variable is set, and the helper can only brand an
@@ -248,10 +230,7 @@ launch::ops linuxLaunchOps() {
     std::string dir = settings::dir();
     return dir.empty() ? std::string() : paths::join(paths::style::posix, {dir, "graphics.txt"});
   };
-  // The running image itself as the helper: the path it was started from may since have been
-  // replaced or removed by an upgrade (the link then reads "<path> (deleted)").
-  ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
-                       const std::string& log) { return startPlayer(exe, args, log, kSelf); };
+  ops.startPlayer = startPlayer;
   return ops;
 }
 

@@ -1,4 +1,4 @@
-// Starting the game on Linux: the player's path, its start in a session of its own with its log,
+// Starting the game on Linux: its start in a session of its own with its log,
 // the branding helper, the exit wait through a pidfd and the window check of the watch.
 #pragma once
 
@@ -11,13 +11,6 @@
 #include "unique_fd.h"
 
 namespace lnx {
-
-// `ruffle` in the folder, or the user error that asks to unpack the launcher again.
-outcome::of<std::string> playerProgramIn(const std::string& dir);
-
-// `ruffle` beside the launcher's executable at `launcherPath`; the user error above when the
-// system could not say where that is.
-outcome::of<std::string> playerProgramBeside(const std::string& launcherPath);
 
 // The environment a started program gets: ours without WAYLAND_DISPLAY and WAYLAND_SOCKET, so
 // that the game's windows are X11 windows the helper can brand, and with NO_COLOR=1, so that its

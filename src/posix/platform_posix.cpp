@@ -160,6 +160,17 @@ std::string executablePath() {
   return ec ? "" : p.string();
 }
 
+// The running image itself: the path it was started from may since have been replaced or removed
+// by an upgrade (the link then reads "<path> (deleted)").
+std::string selfProgram() {
+  return "/proc/self/exe";
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 outcome::of<void> startTask(std::function<void()> task) {
   try {
     std::thread(std::move(task)).detach();

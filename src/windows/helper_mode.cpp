@@ -23,17 +23,14 @@ std::vector<std::string> argumentList() {
 }  // namespace
 
 bool runHelper() {
-  mode::choice choice = mode::choose(argumentList());
-  if (!choice.helper) return false;
-  // A process id beyond 32 bits names no process; it must not be cut down to one that exists.
-  // The launcher hands the helper the player's log as its standard input; anything but a file
-  // there is no log.
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  HANDLE log = in && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_DISK ? in : nullptr;
-  if (choice.pid > 0 && choice.pid <= MAXDWORD) {
-    brandGame(static_cast<DWORD>(choice.pid), log);
-  }
-  return true;
+  return mode::runHelper(argumentList(), MAXDWORD, [](int64_t pid) {
+    // The launcher hands the helper the player's log as its standard input; anything but a file
+    // there is no log.
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE log =
+        in && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_DISK ? in : nullptr;
+    brandGame(static_cast<DWORD>(pid), log);
+  });
 }
 
 }  // namespace win

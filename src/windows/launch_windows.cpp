@@ -5,6 +5,7 @@
 
 #include "child_environment.h"
 #include "game_windows.h"
+#include "launch_program.h"
 #include "layout.h"
 #include "paths.h"
 #include "paths_machine.h"
@@ -92,17 +93,6 @@ launch::workAreaInfo workArea() {
   return launch::scaledWorkArea(w, h, dpi);
 }
 
-outcome::of<std::string> playerProgramIn(const std::string& dir) {
-  std::string path = paths::join(paths::style::windows, {dir, "ruffle.exe"});
-  DWORD attrs = GetFileAttributesW(widen(path).c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
-    return outcome::of<std::string>::ok(path);
-  return outcome::error::user("Không tìm thấy ruffle.exe trong thư mục " + dir +
-                              ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy "
-                              "trực tiếp trong tệp zip) và "
-                              "kiểm tra phần mềm diệt virus không xoá ruffle.exe.");
-}
-
 void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid, HANDLE log) {
   std::optional<std::wstring> cmd = commandLine(program, {"--game-window", std::to_string(pid)});
   if (!cmd) return;
@@ -142,11 +132,11 @@ void startHelperProgram(const std::wstring& program, HANDLE process, DWORD pid, 
 
 namespace {
 
-// ruffle.exe beside the launcher's executable; the current folder when the system cannot say
-// where that is.
 outcome::of<std::string> playerProgram() {
-  std::string exe = platform::executablePath();
-  return playerProgramIn(exe.empty() ? "." : paths::parent(paths::style::windows, exe));
+  return launch::playerBeside(
+      platform::executablePath(), "ruffle.exe",
+      "Hãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy trực tiếp "
+      "trong tệp zip) và kiểm tra phần mềm diệt virus không xoá ruffle.exe.");
 }
 }  // namespace
 
@@ -182,7 +172,7 @@ std::optional<std::wstring> commandLine(const std::wstring& program,
   return cmd;
 }
 
-outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayerWith(
     const std::string& exe, const std::vector<std::string>& args, const std::string& log,
     const helperStart& helper) {
   using playerStart = outcome::of<std::shared_ptr<launch::playerProcess>>;
@@ -258,6 +248,14 @@ outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
   return playerStart::ok(std::move(player));
 }
 
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const std::string& helper) {
+  return startPlayerWith(exe, args, log, [&helper](HANDLE process, DWORD pid, HANDLE playerLog) {
+    if (!helper.empty()) startHelperProgram(widen(helper), process, pid, playerLog);
+  });
+}
+
 launch::ops windowsLaunchOps() {
   launch::ops ops;
   ops.playerProgram = playerProgram;
@@ -270,14 +268,7 @@ launch::ops windowsLaunchOps() {
     std::string dir = paths::machineDataDir(platform::envVar("LOCALAPPDATA"), settings::dir());
     return paths::join(paths::style::windows, {dir, "graphics.txt"});
   };
-  // The branding helper is this executable in helper mode.
-  ops.startPlayer = [](const std::string& exe, const std::vector<std::string>& args,
-                       const std::string& log) {
-    return startPlayer(exe, args, log, [](HANDLE process, DWORD pid, HANDLE playerLog) {
-      std::wstring self = widen(platform::executablePath());
-      if (!self.empty()) startHelperProgram(self, process, pid, playerLog);
-    });
-  };
+  ops.startPlayer = startPlayer;
   return ops;
 }
 

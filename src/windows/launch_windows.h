@@ -1,4 +1,4 @@
-// The Win32 side of starting the game: work area, the player's path, process
+// The Win32 side of starting the game: work area, process
 // creation with its log, the branding helper and the window check of the watch.
 #pragma once
 
@@ -16,9 +16,6 @@ namespace win {
 // The primary display's work area in device-independent units and the scale; 0
 // × 0 when the system cannot say.
 launch::workAreaInfo workArea();
-
-// ruffle.exe in the folder, or the user error that asks to unpack the package again.
-outcome::of<std::string> playerProgramIn(const std::string& dir);
 
 // One argument quoted so that the standard Windows command-line parsing gives
 // it back unchanged.
@@ -43,10 +40,16 @@ using helperStart = std::function<void(HANDLE process, DWORD pid, HANDLE log)>;
 // Starts the player in its own folder with the launcher's environment and
 // NO_COLOR=1, stdin from NUL and stdout and stderr into the log (truncated; into
 // NUL when it cannot be opened), handing it no handle but those; then `helper`,
-// when given.
-outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+// when given. Tests watch or replace the helper's start through it.
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayerWith(
     const std::string& exe, const std::vector<std::string>& args, const std::string& log,
     const helperStart& helper);
+
+// The same with "<helper> --game-window <pid>" as the branding helper, none when `helper` is
+// empty: the launch's startPlayer, as on every platform.
+outcome::of<std::shared_ptr<launch::playerProcess>> startPlayer(
+    const std::string& exe, const std::vector<std::string>& args, const std::string& log,
+    const std::string& helper);
 
 // The launch as the product does it; tests replace single operations.
 launch::ops windowsLaunchOps();

@@ -249,6 +249,15 @@ std::string executablePath() {
   return win::narrow(withoutVerbatimPrefix(final));
 }
 
+std::string selfProgram() {
+  return executablePath();
+}
+
+bool isFile(const std::string& path) {
+  DWORD attrs = GetFileAttributesW(win::widen(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 namespace {
 unsigned __stdcall runTask(void* arg) {
   std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));

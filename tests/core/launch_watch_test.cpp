@@ -120,7 +120,7 @@ class Launch : public ::testing::Test {
     ops.workArea = [] { return workAreaInfo{1366, 728, 1}; };
     ops.logPath = [this] { return log(); };
     ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& log) {
+                             const std::string& log, const std::string&) {
       events.push_back("start " + exe + " " + log);
       startedArgs = args;
       return started(player);
@@ -206,7 +206,8 @@ TEST_F(Launch, EarlyExitMessages) {
   };
   for (const row& r : rows) {
     auto p = std::make_shared<fakePlayer>(clock);
-    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                          const std::string&) {
       if (r.writeLog)
         writeAll(log(), r.log);
       else
@@ -309,7 +310,8 @@ TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
   auto ended = std::make_shared<fakePlayer>(clock);
   std::vector<std::shared_ptr<fakePlayer>> next{shown, unseen, ended, player};
   std::vector<std::string> order;
-  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                        const std::string&) {
     order.push_back(std::string("start; unseen ") + (unseen->terminated ? "ended" : "running"));
     auto p = next.front();
     next.erase(next.begin());
@@ -344,7 +346,8 @@ TEST_F(Launch, MissingPlayerStartsNothing) {
 }
 
 TEST_F(Launch, FailedStartIsAUserErrorWithTheReason) {
-  ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&) {
+  ops.startPlayer = [](const std::string&, const std::vector<std::string>&, const std::string&,
+                       const std::string&) {
     return outcome::error::other("Access is denied. (5)");
   };
   auto r = launch::launchGame(ops, testSession(), false, "best", fast);
@@ -369,7 +372,8 @@ TEST(LaunchConcurrency, PlayerEndingDuringTheWatch) {
     ops.playerProgram = [] { return outcome::of<std::string>::ok("ruffle.exe"); };
     ops.workArea = [] { return workAreaInfo{}; };
     ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
-    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+    ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                          const std::string&) {
       return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(p);
     };
     std::thread ender([&] {
@@ -394,7 +398,8 @@ TEST(LaunchConcurrency, PlayAgainWhileThePlayerIsFollowed) {
   ops.playerProgram = [] { return outcome::of<std::string>::ok("ruffle.exe"); };
   ops.workArea = [] { return workAreaInfo{}; };
   ops.logPath = [&] { return (dir.path() / "ruffle.log").string(); };
-  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&) {
+  ops.startPlayer = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                        const std::string&) {
     players.push_back(std::make_shared<fakePlayer>());
     return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(players.back());
   };
@@ -442,7 +447,7 @@ class LaunchGraphics : public Launch {
     ops.graphicsBackends = {"default", "dx12", "vulkan", "gl"};
     ops.graphicsMemoryPath = [this] { return memory; };
     ops.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
-                             const std::string& log) {
+                             const std::string& log, const std::string&) {
       auto p = std::make_shared<fakePlayer>(clock);
       auto at = std::find(args.begin(), args.end(), "--graphics");
       std::string backend = at == args.end() ? "default" : *(at + 1);

@@ -47,4 +47,29 @@ TEST(ProcessMode, ArgumentListDecidesTheMode) {
   }
 }
 
+TEST(ProcessMode, HelperBrandsOnlyAnIdOfThePlatform) {
+  struct helperCase {
+    std::vector<std::string> args;
+    int64_t maxPid;
+    bool helper;
+    std::vector<int64_t> branded;
+  };
+  const helperCase cases[] = {
+      {{"quellmar", "--game-window", "1234"}, INT32_MAX, true, {1234}},
+      {{"quellmar", "--game-window", "2147483647"}, INT32_MAX, true, {INT32_MAX}},
+      // Not cut down to another process's id.
+      {{"quellmar", "--game-window", "4294967297"}, INT32_MAX, true, {}},
+      {{"Quellmar.exe", "--game-window", "4294967295"}, UINT32_MAX, true, {UINT32_MAX}},
+      {{"Quellmar.exe", "--game-window", "4294967296"}, UINT32_MAX, true, {}},
+      {{"quellmar", "--game-window", "0"}, INT32_MAX, true, {}},
+      {{"quellmar"}, INT32_MAX, false, {}},
+  };
+  for (const helperCase& c : cases) {
+    std::vector<int64_t> branded;
+    EXPECT_EQ(mode::runHelper(c.args, c.maxPid, [&](int64_t pid) { branded.push_back(pid); }),
+              c.helper);
+    EXPECT_EQ(branded, c.branded) << c.args.back();
+  }
+}
+
 }  // namespace

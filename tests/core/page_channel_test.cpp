@@ -9,18 +9,18 @@ using namespace page;
 TEST(PageChannel, DecodesOnlyNameWholeNumberTextText) {
   struct {
     const char* json;
-    std::optional<page::pageCall> want;
+    std::optional<page::call> want;
   } cases[] = {
-      {R"(["qlmCall",7,"init","{}"])", page::pageCall{"qlmCall", 7, "init", "{}"}},
-      {R"(["qlmCall",-3,"","x"])", page::pageCall{"qlmCall", -3, "", "x"}},
-      {R"(["qlmCall",5.0,"a","b"])", page::pageCall{"qlmCall", 5, "a", "b"}},  // a script number
-      {R"(["qlmCall",1e3,"a","b"])", page::pageCall{"qlmCall", 1000, "a", "b"}},
+      {R"(["qlmCall",7,"init","{}"])", page::call{"qlmCall", 7, "init", "{}"}},
+      {R"(["qlmCall",-3,"","x"])", page::call{"qlmCall", -3, "", "x"}},
+      {R"(["qlmCall",5.0,"a","b"])", page::call{"qlmCall", 5, "a", "b"}},  // a script number
+      {R"(["qlmCall",1e3,"a","b"])", page::call{"qlmCall", 1000, "a", "b"}},
       {R"(["qlmCall",9223372036854775807,"a","b"])",
-       page::pageCall{"qlmCall", std::numeric_limits<int64_t>::max(), "a", "b"}},
+       page::call{"qlmCall", std::numeric_limits<int64_t>::max(), "a", "b"}},
       {R"(["qlmCall",-9223372036854775808,"a","b"])",
-       pageCall{"qlmCall", std::numeric_limits<int64_t>::min(), "a", "b"}},
+       call{"qlmCall", std::numeric_limits<int64_t>::min(), "a", "b"}},
       {R"(["qlmCall",1,"Lỗi \"x\"\n","{\"a\":1}"])",
-       pageCall{"qlmCall", 1, "Lỗi \"x\"\n", "{\"a\":1}"}},
+       call{"qlmCall", 1, "Lỗi \"x\"\n", "{\"a\":1}"}},
       // Not an integer, or out of range.
       {R"(["qlmCall",1.5,"a","b"])", std::nullopt},
       {R"(["qlmCall",9223372036854775808,"a","b"])", std::nullopt},

@@ -83,7 +83,7 @@ class Play : public ::testing::Test {
     l.sys.launch.workArea = [] { return launch::workAreaInfo{}; };
     l.sys.launch.logPath = [this] { return (appData.path() / "ruffle.log").string(); };
     l.sys.launch.startPlayer = [this](const std::string&, const std::vector<std::string>& args,
-                                      const std::string&) {
+                                      const std::string&, const std::string&) {
       launches.push_back(recorded(args));
       players.push_back(std::make_shared<stillPlayer>(*launchAnswer.value));
       return outcome::of<std::shared_ptr<launch::playerProcess>>::ok(players.back());

@@ -12,6 +12,7 @@
 
 #include "launch_linux.h"
 #include "launch_watch.h"
+#include "platform.h"
 #include "test_env.h"
 #include "test_session.h"
 #include "wait_for.h"
@@ -152,43 +153,20 @@ TEST(LinuxLaunch, LogThatCannotBeOpenedDiscardsTheOutput) {
 }
 
 TEST(LinuxLaunch, PlayerThatIsMissingOrCannotRun) {
-  tempDir dir;
-  const std::string missing =
-      "Không tìm thấy ruffle trong thư mục " + dir.str() +
-      ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.";
-  auto none = lnx::playerProgramIn(dir.str());
+  // The product looks beside its own executable: the test program's folder here, which holds no
+  // ruffle.
+  const std::string own = fs::path(platform::executablePath()).parent_path().string();
+  auto none = lnx::linuxLaunchOps().playerProgram();
   ASSERT_TRUE(none.err);
   EXPECT_TRUE(none.err->isUser());
-  EXPECT_EQ(none.err->text(), missing);
+  EXPECT_EQ(none.err->text(),
+            "Không tìm thấy ruffle trong thư mục " + own +
+                ".\nHãy giải nén đầy đủ gói Quellmar cho Linux và kiểm tra ruffle có quyền chạy.");
 
-  fs::create_directory(dir.path() / "ruffle");
-  auto folder = lnx::playerProgramIn(dir.str());
-  ASSERT_TRUE(folder.err);
-  EXPECT_EQ(folder.err->text(), missing);
-
-  fs::remove(dir.path() / "ruffle");
+  tempDir dir;
   writeAll(dir.path() / "ruffle", "not a program");
-  // When the system cannot say where the launcher is, a ruffle in the current folder is not
-  // taken for the player.
-  {
-    struct cwdBack {
-      fs::path was = fs::current_path();
-      ~cwdBack() { fs::current_path(was); }
-    } back;
-    fs::current_path(dir.path());
-    auto unknown = lnx::playerProgramBeside("");
-    ASSERT_TRUE(unknown.err);
-    EXPECT_TRUE(unknown.err->isUser());
-    EXPECT_EQ(unknown.err->text(),
-              "Không tìm thấy ruffle trong thư mục của Quellmar.\nHãy giải nén đầy đủ gói Quellmar "
-              "cho Linux và kiểm tra ruffle có quyền chạy.");
-  }
-  EXPECT_EQ(lnx::playerProgramBeside((dir.path() / "quellmar").string()).value,
-            std::optional<std::string>((dir.path() / "ruffle").string()));
-  auto found = lnx::playerProgramIn(dir.str());
-  ASSERT_FALSE(found.err);
-  EXPECT_EQ(*found.value, (dir.path() / "ruffle").string());
-  auto started = startPlayer(*found.value, {}, (dir.path() / "ruffle.log").string(), "");
+  auto started =
+      startPlayer((dir.path() / "ruffle").string(), {}, (dir.path() / "ruffle.log").string(), "");
   ASSERT_TRUE(started.err);
   EXPECT_EQ(started.err->text(), "Permission denied (13)");
 }
@@ -201,7 +179,7 @@ launch::ops opsFor(playerFolder& p, std::string helper = "") {
   ops.playerProgram = [exe] { return outcome::of<std::string>::ok(exe); };
   ops.logPath = [log] { return log; };
   ops.startPlayer = [&p, helper](const std::string& exe, const std::vector<std::string>& args,
-                                 const std::string& log) {
+                                 const std::string& log, const std::string&) {
     auto r = startPlayer(exe, args, log, helper);
     if (r.value) p.players.push_back(*r.value);
     return r;

@@ -491,7 +491,7 @@ TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
   HWND game = a.window(kGameWindowClass);
   std::this_thread::sleep_for(1000ms);  // now inside the hang
   gameWindowOnly ws(a, game);
-  branding::brandingState st{ws.now(), {}, {}};
+  branding::state st{ws.now(), {}, {}};
   HICON bigIcon = makeIcon(32, 0x40), smallIcon = makeIcon(16, 0x80);
   auto start = clk::now();
   // A move, the title and the icon messages: each message gives up after a second (Wine gives up

@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "fake_browser.h"
 #include "launch_args.h"
+#include "launch_program.h"
 #include "launch_watch.h"
 #include "paths.h"
 #include "platform.h"
@@ -138,35 +139,17 @@ TEST(CommandLine, NulAnywhereIsRefused) {
   EXPECT_TRUE(commandLine(L"ruffle.exe", {}));
 }
 
-TEST(GameExecutable, FileFolderAndMissing) {
-  tempDir dir;
-  const std::string notFound =
-      "Không tìm thấy ruffle.exe trong thư mục " + dir.str() +
-      ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip (không chạy trực tiếp "
-      "trong tệp zip) và "
-      "kiểm tra phần mềm diệt virus không xoá ruffle.exe.";
-  auto missing = playerProgramIn(dir.str());
-  ASSERT_TRUE(missing.err);
-  EXPECT_EQ(*missing.err, outcome::error::user(notFound));
-
-  fs::create_directory(dir.path() / "ruffle.exe");
-  auto folder = playerProgramIn(dir.str());
-  ASSERT_TRUE(folder.err);
-  EXPECT_EQ(*folder.err, outcome::error::user(notFound));
-
-  fs::remove(dir.path() / "ruffle.exe");
-  writeAll(dir.path() / "ruffle.exe", "MZ");
-  auto found = playerProgramIn(dir.str());
-  ASSERT_FALSE(found.err);
-  EXPECT_EQ(*found.value, (dir.path() / "ruffle.exe").string());
-
-  // The product looks in the launcher's own folder: the folder of windows_tests.exe here.
+TEST(GameExecutable, LookedForBesideTheLauncher) {
+  // The product looks in the launcher's own folder: the folder of windows_tests.exe here, which
+  // holds no ruffle.exe.
   const std::string own = paths::parent(paths::style::windows, platform::executablePath());
   ASSERT_TRUE(fs::exists(widen(own)));
   auto beside = windowsLaunchOps().playerProgram();
   ASSERT_TRUE(beside.err);
-  EXPECT_NE(beside.err->text().find("thư mục " + own + "."), std::string::npos)
-      << beside.err->text();
+  EXPECT_EQ(*beside.err, outcome::error::user("Không tìm thấy ruffle.exe trong thư mục " + own +
+                                              ".\nHãy giải nén đầy đủ tệp Quellmar-Windows.zip "
+                                              "(không chạy trực tiếp trong tệp zip) và kiểm tra "
+                                              "phần mềm diệt virus không xoá ruffle.exe."));
 }
 
 TEST(WorkArea, MatchesTheSystemAndGivesAPlausibleSize) {
@@ -200,11 +183,13 @@ class PlayerLaunch : public ::testing::Test {
     GetDesktopWindow();
     CopyFileW(winePath(QLM_STANDIN_PLAYER_PATH).c_str(), (dir.path() / "ruffle.exe").c_str(),
               FALSE);
-    ops.playerProgram = [this] { return playerProgramIn(dir.str()); };
+    ops.playerProgram = [this] {
+      return launch::playerBeside((dir.path() / "Quellmar.exe").string(), "ruffle.exe", "");
+    };
     ops.logPath = [this] { return logPath(); };
     ops.startPlayer = [this](const std::string& exe, const std::vector<std::string>& args,
-                             const std::string& log) {
-      return startPlayer(exe, args, log, [this](HANDLE process, DWORD pid, HANDLE playerLog) {
+                             const std::string& log, const std::string&) {
+      return startPlayerWith(exe, args, log, [this](HANDLE process, DWORD pid, HANDLE playerLog) {
         playerPids.push_back(pid);
         if (onStart) onStart(process, pid, playerLog);
       });
@@ -538,9 +523,7 @@ TEST_F(PlayerLaunch, HelperEndsAPlayerWhoseLogReportsAFailureWhenNoLauncherFollo
     auto begun = clock_::now();
     // Started as the launcher starts it, and then followed by nobody but its helper.
     auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath(),
-                               [](HANDLE process, DWORD pid, HANDLE log) {
-                                 startHelperProgram(winePath(QLM_EXE_PATH), process, pid, log);
-                               });
+                               narrow(winePath(QLM_EXE_PATH)));
     ASSERT_FALSE(started.err) << started.err->text();
     std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
     playerPids.push_back(player->pid());
@@ -566,13 +549,13 @@ TEST_F(PlayerLaunch, HelperKeepsAnEndedPlayersIdFromReuse) {
   kernelHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const fs::path helperArgs = dir.path() / "helper.json";
-  auto started = startPlayer((dir.path() / "ruffle.exe").string(), {}, logPath(),
-                             [&](HANDLE process, DWORD pid, HANDLE) {
-                               // The stand-in in the helper's place, running for a while.
-                               scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
-                               scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
-                               startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), process, pid);
-                             });
+  auto started = startPlayerWith(
+      (dir.path() / "ruffle.exe").string(), {}, logPath(), [&](HANDLE process, DWORD pid, HANDLE) {
+        // The stand-in in the helper's place, running for a while.
+        scopedEnv args("QLM_STANDIN_ARGS", helperArgs.string());
+        scopedEnv helperScript("QLM_STANDIN_SCRIPT", "sleep 3000; exit 0");
+        startHelperProgram(winePath(QLM_STANDIN_PLAYER_PATH), process, pid);
+      });
   auto helperStarted = clock_::now();
   ASSERT_FALSE(started.err) << started.err->text();
   std::shared_ptr<launch::playerProcess> player = std::move(*started.value);
