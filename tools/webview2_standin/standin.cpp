@@ -127,7 +127,7 @@ const std::vector<std::wstring>& eventsOfNextDocument() {
   return at < current.documents.size() ? current.documents[at] : none;
 }
 
-void load() {
+void loadConfig() {
   if (afterBrowserExit) return;
   documentsShown = 0;
   current = [] {
@@ -936,7 +936,7 @@ QLM_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
   auto called = std::chrono::steady_clock::now();
   stamp("create");
   bool remaking = afterBrowserExit;
-  load();
+  loadConfig();
   record(L"create unknown=" + std::to_wstring(unknown) + L" type=" + std::to_wstring(runtimeType) +
          L" data=" + (userDataFolder ? userDataFolder : L"(none)") + L" options=" +
          optionsAnswers(options) + L" handler=" + handlerAnswers(handler));
