@@ -224,6 +224,20 @@ struct xConnection {
     XWindowAttributes a{};
     return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
   }
+
+  // Asks the window manager to close the window, as its title bar's close button does
+  // (_NET_CLOSE_WINDOW, from a user's action).
+  void closeByWindowManager(Window w) const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // a user's action
+    XSendEvent(d, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+  }
 };
 
 // Errors about windows that went away in between are expected here.
@@ -657,17 +671,15 @@ void soakRun::act(xConnection& x) {
       dialogs.push_back(cw);
   }
   const long roll = luck_.between(0, 999);
+  // Closed with the close button, not Alt+F4: a game that has just gone leaves the focus to the
+  // launcher, and the key then closed the launcher instead (seed 1218, its first life).
   if (!dialogs.empty() && roll < 150) {
-    Window d = luck_.pick(dialogs);
-    activate(d);
-    xdotool({"key", "alt+F4"});
+    x.closeByWindowManager(luck_.pick(dialogs));
     event("close-dialog");
     return;
   }
   if (!games.empty() && roll < 250) {
-    Window g = luck_.pick(games);
-    activate(g);
-    xdotool({"key", "alt+F4"});
+    x.closeByWindowManager(luck_.pick(games));
     event("close-game");
     return;
   }
@@ -932,10 +944,7 @@ void soakRun::finish() {
   auto t = processTable();
   for (auto [w, pid] : x.clients()) {
     if (!x.viewable(w) || !t.count(pid)) continue;
-    if (players(t).count(pid) || players(t).count(t[pid].session)) {
-      activate(w);
-      xdotool({"key", "alt+F4"});
-    }
+    if (players(t).count(pid) || players(t).count(t[pid].session)) x.closeByWindowManager(w);
   }
   std::set<pid_t> left;
   for (int i = 0; i < 150; ++i) {
