@@ -44,7 +44,10 @@ struct startedPlayer {
 // running unseen.
 class startedPlayers {
  public:
+  // Follows a player just started, and ends the earlier ones that are still unseen: those of a
+  // play made at the same moment as its own, which endUnseen could not see yet.
   void add(const std::shared_ptr<startedPlayer>& p);
+  // Ends the players that are still running and have never shown a window, before a start.
   void endUnseen();
 
  private:

@@ -336,6 +336,31 @@ TEST_F(Launch, PlayAgainEndsEarlierPlayersThatNeverShowedAWindow) {
   for (auto& p : {unseen, shown, ended}) p->end(0);
 }
 
+// Two plays at once (a page that calls twice without waiting): each looks for earlier players
+// before either has added its own, so the later start ends the earlier one once it is added.
+TEST_F(Launch, TwoPlaysAtOnceLeaveNoEarlierPlayerUnseen) {
+  launch::startedPlayers earlier;
+  auto follow = [&](const std::shared_ptr<fakePlayer>& process, bool seen) {
+    auto p = std::make_shared<launch::startedPlayer>();
+    p->process = process;
+    p->seen = seen;
+    return p;
+  };
+  auto shownBefore = std::make_shared<fakePlayer>(clock),
+       first = std::make_shared<fakePlayer>(clock), second = std::make_shared<fakePlayer>(clock);
+  auto a = follow(shownBefore, true), b = follow(first, false), c = follow(second, false);
+  earlier.add(a);
+  earlier.endUnseen();  // the first play's look
+  earlier.endUnseen();  // the second play's look, before the first has added its player
+  earlier.add(b);
+  EXPECT_FALSE(first->terminated);
+  earlier.add(c);
+  EXPECT_TRUE(first->terminated);
+  EXPECT_FALSE(second->terminated);
+  EXPECT_FALSE(shownBefore->terminated);
+  for (auto& p : {shownBefore, second}) p->end(0);
+}
+
 TEST_F(Launch, MissingPlayerStartsNothing) {
   const std::string missing = "Không tìm thấy ruffle.exe trong thư mục C:\\x.";
   ops.playerProgram = [&] { return outcome::error::user(missing); };
