@@ -12,7 +12,6 @@
 #include "launch_player_log.h"
 #include "launch_window_size.h"
 #include "outcome.h"
-#include "settings.h"
 
 namespace launch {
 

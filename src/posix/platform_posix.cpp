@@ -110,9 +110,11 @@ outcome::of<std::string> readFileFrom(const std::string& path, std::uint64_t off
 }
 
 outcome::of<void> makeDirs(const std::string& path) {
-  std::error_code ec;
+  std::error_code ec, look;
   std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return {};
+  // The overloads that take an error code: a folder that cannot even be looked at is an error
+  // like any other, not an exception.
+  if (std::filesystem::is_directory(path, look)) return {};
   return outcome::error::other("cannot create the folder " + path + ": " +
                                (ec ? ec.message() : std::string("a file has its name")));
 }

@@ -21,8 +21,8 @@ while :; do
   done
   if [ -n "$pid" ]; then
     [ "$pid" != "$last" ] && life=$((life + 1)) && last=$pid
-    anon=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+    read -r anon pss < <(awk '/^Anonymous:/ {a = $2} /^Pss:/ {p = $2} END {print a, p}' \
+      "/proc/$pid/smaps_rollup" 2>/dev/null)
     fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
     threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
     echo "$now,$life,$anon,$pss,$fds,$threads"
