@@ -81,15 +81,11 @@ if want windows; then
   cmake --build --preset windows --target Quellmar webview2_standin standin_player soak_windows
   wb=build/windows
   runtime=$(ls -d "$wb"/webview2-runtime/*/ | head -n 1)
-  wine_dir=$out/wine
-  tools/wine/run.sh "$wine_dir" --prepare
-  tests/windows/register_runtime.sh "$wine_dir" "$root/${runtime%/}" >/dev/null
   echo "soak: windows for $minutes min into $out/windows"
-  tests/soak/soak_windows.sh "$wine_dir" "$wb/tests/soak/soak_windows.exe" \
+  tests/soak/soak_windows.sh "$out/wine" "$wb/tests/soak/soak_windows.exe" \
     "$wb/src/windows/Quellmar.exe" "$wb/src/windows/WebView2Loader.dll" \
-    "$wb/tools/standin_player/standin_player.exe" "${runtime}EBWebView/x64/EmbeddedBrowserWebView.dll" \
+    "$wb/tools/standin_player/standin_player.exe" "$root/${runtime%/}" \
     "$server" "$out/windows" "$minutes" "$seed" 5000 "$report" >/dev/null || failed=1
-  tools/wine/run.sh "$wine_dir" --stop
   cat "$out/windows/summary.txt" >>"$out/summary.txt"
 fi
 

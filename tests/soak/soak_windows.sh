@@ -2,14 +2,16 @@
 # The Windows launcher's soak: the development game server in chaos mode, soak_windows.exe under
 # Wine driving Quellmar.exe, and beside it a sampler of the Wine process that runs the launcher
 # (PSS, descriptors, threads: what Linux sees of it) into proc.csv. Then soak_report, when given.
-#   soak_windows.sh WINE_DIR DRIVER LAUNCHER LOADER PLAYER RUNTIME_DLL SERVER_PROGRAM OUT MINUTES
+#   soak_windows.sh WINE_DIR DRIVER LAUNCHER LOADER PLAYER RUNTIME_DIR SERVER_PROGRAM OUT MINUTES
 #                   SEED [SAMPLE_MS [REPORT]]
-# WINE_DIR is a prefix of tools/wine/run.sh with the stand-in runtime registered; RUNTIME_DLL is
-# the stand-in's DLL, which also notes the addresses the page opens.
+# WINE_DIR is the soak's own folder for tools/wine/run.sh: its prefix gets the stand-in runtime
+# of RUNTIME_DIR (a version folder) registered, and its X server a window manager, as a player's
+# desktop has (without one, each box the launcher closes holds its window ~2 s in Wine). The
+# runtime's DLL also notes the addresses the page opens.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-wine_dir=$1 driver=$2 launcher=$3 loader=$4 player=$5 runtime_dll=$6 server_program=$7 out=$8
+wine_dir=$1 driver=$2 launcher=$3 loader=$4 player=$5 runtime_dir=${6%/} server_program=$7 out=$8
 minutes=$9 seed=${10}
 sample_ms=${11:-5000}
 report=${12:-}
@@ -24,8 +26,12 @@ sampler_pid=
 cleanup() {
   [ -n "$sampler_pid" ] && kill "$sampler_pid" 2>/dev/null || true
   "$root/tools/game_server/serve.sh" stop "$server_dir" || true
+  "$root/tools/wine/run.sh" "$wine_dir" --stop || true
 }
 trap cleanup EXIT
+
+"$root/tools/wine/run.sh" "$wine_dir" --prepare --window-manager
+"$root/tests/windows/register_runtime.sh" "$wine_dir" "$runtime_dir" >/dev/null
 
 "$root/tools/game_server/serve.sh" start "$server_dir" "$server_program" \
   --account "soak:$password" --name "Máy chủ soak" --online 12 --chaos "$seed"
@@ -39,7 +45,7 @@ sampler_pid=$!
 
 set +e
 "$root/tools/wine/run.sh" "$wine_dir" "$driver" --launcher "$launcher" --loader "$loader" \
-  --player "$player" --recorder "$runtime_dll" --out "$out" --server "127.0.0.1:$port" --minutes "$minutes" \
+  --player "$player" --recorder "$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll" --out "$out" --server "127.0.0.1:$port" --minutes "$minutes" \
   --seed "$seed" --sample-ms "$sample_ms"
 rc=$?
 set -e

@@ -3,7 +3,12 @@
 # folder, made on first use under a lock, so tests can start in parallel.
 #   run.sh DIR PROGRAM ARGS...   run a program
 #   run.sh DIR --prepare         only make the prefix and the X server
-#   run.sh DIR --stop            stop the X server and the Wine server of DIR
+#   run.sh DIR --prepare --window-manager
+#                                the same, and from then on DIR's X server has a window manager
+#                                (openbox), as a player's desktop has: without one, Wine waits
+#                                2 s for a window state that never comes each time a window of
+#                                the program is hidden, and the program answers nothing meanwhile
+#   run.sh DIR --stop            stop the X server, its window manager and the Wine server of DIR
 set -euo pipefail
 dir=$1
 shift
@@ -15,15 +20,18 @@ export WINEPREFIX="$dir/prefix" HOME="$dir/home" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 xvfb_alive() { [ -s "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; }
+wm_alive() { [ -s "$dir/wm.pid" ] && kill -0 "$(cat "$dir/wm.pid")" 2>/dev/null; }
 
 if [ "${1:-}" = "--stop" ]; then
   # Wait until it is gone: a next run must not reach a server that is still ending.
   wineserver -k 2>/dev/null || true
   timeout 30 wineserver -w 2>/dev/null || true
+  if wm_alive; then kill "$(cat "$dir/wm.pid")" 2>/dev/null || true; fi
   if xvfb_alive; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; fi
-  rm -f "$dir/xvfb.pid" "$dir/display"
+  rm -f "$dir/xvfb.pid" "$dir/display" "$dir/wm.pid"
   exit 0
 fi
+[ "${1:-}" = "--prepare" ] && [ "${2:-}" = "--window-manager" ] && touch "$dir/window-manager"
 
 exec 9>"$dir/lock"
 flock 9
@@ -36,6 +44,15 @@ if ! xvfb_alive; then
   [ -s "$dir/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
+if [ -f "$dir/window-manager" ] && ! wm_alive; then
+  # openbox names itself on the root window before it has finished starting; its startup command
+  # runs once it has.
+  rm -f "$dir/wm-ready"
+  setsid openbox --sm-disable --startup "touch '$dir/wm-ready'" </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/wm.pid"
+  for _ in $(seq 1 100); do [ -f "$dir/wm-ready" ] && break; sleep 0.1; done
+  [ -f "$dir/wm-ready" ] || { echo "run.sh: openbox did not start" >&2; exit 1; }
+fi
 if [ ! -f "$WINEPREFIX/.prepared" ]; then
   # Parallel first starts of a fresh prefix race; make it once and wait for it to settle.
   wineboot -i </dev/null >/dev/null 2>&1 || true
