@@ -95,6 +95,12 @@ geometry::rect at(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h
   return {x, y, x + w, y + h};
 }
 
+branding::state startedAt(std::chrono::steady_clock::time_point start) {
+  branding::state st;
+  st.start = start;
+  return st;
+}
+
 TEST(Branding, CentringRules) {
   struct row {
     const char* name;
@@ -175,7 +181,7 @@ TEST(Branding, ExtremeRectanglesDoNotOverflow) {
 TEST(Branding, RecentredAfterResizeOnlyWithinTwentySeconds) {
   fakeSystem ws;
   ws.add(1, at(5, 5, 800, 600));
-  branding::state st{ws.clock, {}, {}};
+  branding::state st = startedAt(ws.clock);
   branding::brandingPass(ws, st, {});
   EXPECT_EQ(ws.count("move 1 560,220"), 1);
 
@@ -210,7 +216,7 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
   ws.add(3, at(-8, -8, 1936, 1056)).maximized = true;
   ws.add(4, at(-32000, -32000, 160, 28)).minimized = true;
   ws.add(5, at(460, 170, 1000, 700));  // already centred
-  branding::state st{ws.clock, {}, {}};
+  branding::state st = startedAt(ws.clock);
   for (int i = 0; i < 3; ++i) {
     branding::brandingPass(ws, st, {});
     ws.clock += 400ms;
@@ -234,7 +240,7 @@ TEST(Branding, SizeBookkeepingDecidesWhoIsTriedAgain) {
 TEST(Branding, IdentityOncePerWindowEvenWhenItFailed) {
   fakeSystem ws;  // the fake's identity call achieves nothing, as a failing one would
   ws.add(1, at(0, 0, 0, 0));
-  branding::state st{ws.clock, {}, {}};
+  branding::state st = startedAt(ws.clock);
   branding::brandingPass(ws, st, {});
   ws.add(2, at(0, 0, 0, 0));
   brandingPass(ws, st, {});
@@ -252,7 +258,7 @@ TEST(Branding, TitleSentOnlyWhenItDiffers) {
   for (auto [title, sent] : rows) {
     fakeSystem ws;
     ws.add(1, at(0, 0, 0, 0)).title = title;
-    branding::state st{ws.clock, {}, {}};
+    branding::state st = startedAt(ws.clock);
     branding::brandingPass(ws, st, {});
     EXPECT_EQ(ws.count("title 1"), sent ? 1 : 0) << title;
     brandingPass(ws, st, {});
@@ -263,7 +269,7 @@ TEST(Branding, TitleSentOnlyWhenItDiffers) {
 TEST(Branding, TitleAndIconsRestoredAfterTheGameChangesThem) {
   fakeSystem ws;
   ws.add(1, at(0, 0, 0, 0));
-  branding::state st{ws.clock, {}, {}};
+  branding::state st = startedAt(ws.clock);
   const brandIcons mine{101, 102};
   branding::brandingPass(ws, st, mine);
   ws.clock += 60s;  // long after the centring period
@@ -296,7 +302,7 @@ TEST(Branding, IconRules) {
     fw.title = branding::brandTitle;
     fw.bigIcon = c.currentBig;
     fw.smallIcon = c.currentSmall;
-    branding::state st{ws.clock, {}, {}};
+    branding::state st = startedAt(ws.clock);
     st.identified.insert(1);
     branding::brandingPass(ws, st, c.mine);
     EXPECT_EQ(ws.log, c.sets);
@@ -307,7 +313,7 @@ TEST(Branding, PassWorksThroughWindowsInListOrder) {
   fakeSystem ws;
   ws.add(2, at(5, 5, 800, 600));
   ws.add(1, at(0, 0, 0, 0));
-  branding::state st{ws.clock, {}, {}};
+  branding::state st = startedAt(ws.clock);
   branding::brandingPass(ws, st, {101, 102});
   EXPECT_EQ(ws.log, (std::vector<std::string>{"identity 2", "monitor 2", "move 2 560,220",
                                               "title 2", "big 2 101", "small 2 102", "identity 1",
@@ -372,7 +378,9 @@ TEST(Branding, PlayerWhoseLogReportsAFailureIsEndedAfterTheLaunchersGrace) {
     EXPECT_EQ(endedAfter, c.endedAfterPass);
     EXPECT_LE(ws.endings, 1);
     // Once it stops following, the log is not read again.
-    if (c.window) EXPECT_EQ(ws.logReads, 0u);
+    if (c.window) {
+      EXPECT_EQ(ws.logReads, 0u);
+    }
   }
 }
 

@@ -491,7 +491,8 @@ TEST(BrandGame, HungWindowDelaysAPassByAboutASecondPerMessage) {
   HWND game = a.window(kGameWindowClass);
   std::this_thread::sleep_for(1000ms);  // now inside the hang
   gameWindowOnly ws(a, game);
-  branding::state st{ws.now(), {}, {}};
+  branding::state st;
+  st.start = ws.now();
   HICON bigIcon = makeIcon(32, 0x40), smallIcon = makeIcon(16, 0x80);
   auto start = clk::now();
   // A move, the title and the icon messages: each message gives up after a second (Wine gives up
