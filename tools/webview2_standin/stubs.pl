@@ -12,13 +12,18 @@ open(my $in, '<', $header) or die "$header: $!";
 my $text = do { local $/; <$in> };
 close $in;
 
+# Every interface's C++ form, "Name : public Base { public: ... };", in one pass over the header
+# (a search of the whole header per interface took minutes).
+my %interfaces;
+while ($text =~ /^[ \t]*(\w+) : public (\w+)\s*\{\s*public:(.*?)^[ \t]*\};/msg) {
+  $interfaces{$1} //= [$2, $3];
+}
+
 # The methods an interface declares itself, and the interface it extends.
 sub declared {
   my ($name) = @_;
-  # The C++ form of the interface: "Name : public Base { public: ... };"
-  $text =~ /^\s*\Q$name\E : public (\w+)\s*\{\s*public:(.*?)^\s*\};/ms
-    or die "$name: not found in $header\n";
-  my ($base, $body) = ($1, $2);
+  my $found = $interfaces{$name} or die "$name: not found in $header\n";
+  my ($base, $body) = @$found;
   $body =~ s{/\*.*?\*/}{}gs;
   my @methods;
   for my $decl (split /=\s*0\s*;/, $body) {
