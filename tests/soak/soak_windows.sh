@@ -45,8 +45,8 @@ sampler_pid=$!
 
 set +e
 "$root/tools/wine/run.sh" "$wine_dir" "$driver" --launcher "$launcher" --loader "$loader" \
-  --player "$player" --recorder "$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll" --out "$out" --server "127.0.0.1:$port" --minutes "$minutes" \
-  --seed "$seed" --sample-ms "$sample_ms"
+  --player "$player" --recorder "$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll" \
+  --out "$out" --server "127.0.0.1:$port" --minutes "$minutes" --seed "$seed" --sample-ms "$sample_ms"
 rc=$?
 set -e
 

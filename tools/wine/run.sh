@@ -50,7 +50,7 @@ if [ -f "$dir/window-manager" ] && ! wm_alive; then
   rm -f "$dir/wm-ready"
   setsid openbox --sm-disable --startup "touch '$dir/wm-ready'" </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/wm.pid"
-  for _ in $(seq 1 100); do [ -f "$dir/wm-ready" ] && break; sleep 0.1; done
+  for _ in $(seq 1 300); do [ -f "$dir/wm-ready" ] && break; sleep 0.1; done
   [ -f "$dir/wm-ready" ] || { echo "run.sh: openbox did not start" >&2; exit 1; }
 fi
 if [ ! -f "$WINEPREFIX/.prepared" ]; then
