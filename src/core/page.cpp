@@ -1,7 +1,7 @@
 #include "page.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 // The page's HTML and the pictures, generated at build time from assets/ (cmake/page_assets.cmake).
 namespace pageassets {
@@ -21,74 +21,107 @@ std::string_view view(const pageassets::blob& b) {
   return {reinterpret_cast<const char*>(b.data), b.size};
 }
 
-}  // namespace
+std::size_t base64Size(std::size_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}
 
-std::string base64(std::string_view bytes) {
+// Writes the base64 of `bytes` at `out`; gives the end of what it wrote.
+char* base64To(char* out, std::string_view bytes) {
   static constexpr char alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i]));
+  };
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[v >> 18 & 63];
-    out += alphabet[v >> 12 & 63];
-    out += alphabet[v >> 6 & 63];
-    out += alphabet[v & 63];
+    const unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    *out++ = alphabet[v >> 18 & 63];
+    *out++ = alphabet[v >> 12 & 63];
+    *out++ = alphabet[v >> 6 & 63];
+    *out++ = alphabet[v & 63];
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += alphabet[v >> 18 & 63];
-    out += alphabet[v >> 12 & 63];
-    out += rest == 2 ? alphabet[v >> 6 & 63] : '=';
-    out += '=';
+    unsigned v = byte(i) << 16;
+    if (rest == 2) v |= byte(i + 1) << 8;
+    *out++ = alphabet[v >> 18 & 63];
+    *out++ = alphabet[v >> 12 & 63];
+    *out++ = rest == 2 ? alphabet[v >> 6 & 63] : '=';
+    *out++ = '=';
   }
   return out;
 }
 
-std::string fillPlaceholders(std::string_view text,
-                             const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::size_t extra = 0;
-  for (const auto& p : pairs) extra += p.second.size();
-  std::string out;
-  out.reserve(text.size() + extra);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::pair<std::string, std::string>* hit = nullptr;
-    for (const auto& p : pairs) {
-      if (!p.first.empty() && p.first[0] == text[i] && text.substr(i, p.first.size()) == p.first) {
-        hit = &p;
+}  // namespace
+
+std::string base64(std::string_view bytes) {
+  std::string out(base64Size(bytes.size()), '\0');
+  base64To(out.data(), bytes);
+  return out;
+}
+
+std::string fillPlaceholders(std::string_view text, const std::vector<replacement>& replacements) {
+  struct hit {
+    std::size_t at;
+    const replacement* by;
+  };
+  std::vector<hit> hits;
+  std::size_t size = text.size();
+  for (std::size_t i = 0; i < text.size();) {
+    const replacement* by = nullptr;
+    for (const replacement& r : replacements) {
+      if (!r.placeholder.empty() && r.placeholder[0] == text[i] &&
+          text.substr(i, r.placeholder.size()) == r.placeholder) {
+        by = &r;
         break;
       }
     }
-    if (hit) {
-      out += hit->second;
-      i += hit->first.size();
-    } else {
-      out += text[i++];
+    if (!by) {
+      ++i;
+      continue;
     }
+    hits.push_back({i, by});
+    size = size - by->placeholder.size() + by->size;
+    i += by->placeholder.size();
   }
+  // One buffer of the final size: the page is a third of a megabyte, and under Wine each fresh
+  // buffer of that size costs more than encoding the pictures into it.
+  std::string out(size, '\0');
+  char* to = out.data();
+  std::size_t from = 0;
+  for (const hit& h : hits) {
+    to = std::copy(text.begin() + from, text.begin() + h.at, to);
+    h.by->write(to);
+    to += h.by->size;
+    from = h.at + h.by->placeholder.size();
+  }
+  std::copy(text.begin() + from, text.end(), to);
   return out;
 }
 
 std::string pageHTML() {
   using namespace pageassets;
-  const std::pair<const char*, const blob*> pictures[] = {
-      {"image/jpeg", &bg},   {"image/jpeg", &logo},  {"image/png", &play},  {"image/png", &choi},
-      {"image/png", &shine}, {"image/png", &flower}, {"image/png", &paper},
+  struct picture {
+    std::string_view placeholder;
+    std::string_view type;
+    const blob& bytes;
   };
-  const char* const names[] = {"{{BG}}",    "{{LOGO}}",   "{{PLAY}}", "{{CHOI}}",
-                               "{{SHINE}}", "{{FLOWER}}", "{{PAPER}}"};
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t k = 0; k < std::size(pictures); ++k) {
-    pairs.emplace_back(names[k], std::string("data:") + pictures[k].first + ";base64," +
-                                     base64(view(*pictures[k].second)));
+  const picture pictures[] = {
+      {"{{BG}}", "image/jpeg", bg},      {"{{LOGO}}", "image/jpeg", logo},
+      {"{{PLAY}}", "image/png", play},   {"{{CHOI}}", "image/png", choi},
+      {"{{SHINE}}", "image/png", shine}, {"{{FLOWER}}", "image/png", flower},
+      {"{{PAPER}}", "image/png", paper},
+  };
+  std::vector<replacement> replacements;
+  for (const picture& p : pictures) {
+    // The picture's data address: "data:<type>;base64,<bytes in base64>".
+    std::string head = "data:" + std::string(p.type) + ";base64,";
+    const std::size_t size = head.size() + base64Size(p.bytes.size);
+    replacements.push_back({p.placeholder, size, [head = std::move(head), &p](char* out) {
+                              base64To(std::copy(head.begin(), head.end(), out), view(p.bytes));
+                            }});
   }
-  return fillPlaceholders(view(pageText), pairs);
+  return fillPlaceholders(view(pageText), replacements);
 }
 
 }  // namespace page

@@ -2,9 +2,10 @@
 // replaced by the picture's data address.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace page {
@@ -22,9 +23,16 @@ std::string pageHTML();
 // Base64 with the standard alphabet, padded with "=", without line breaks.
 std::string base64(std::string_view bytes);
 
-// One pass over `text`: wherever a pair's placeholder begins, its replacement is emitted instead.
-// Emitted text is never scanned again, so a replacement cannot itself be taken for a placeholder.
-std::string fillPlaceholders(std::string_view text,
-                             const std::vector<std::pair<std::string, std::string>>& pairs);
+// What replaces a placeholder: `size` bytes, which `write` puts at the place it is given.
+struct replacement {
+  std::string_view placeholder;
+  std::size_t size;
+  std::function<void(char*)> write;
+};
+
+// One pass over `text`: wherever a replacement's placeholder begins, the replacement is emitted
+// instead. Emitted text is never scanned again, so a replacement cannot itself be taken for a
+// placeholder. The result is made at its final size at once and written in place.
+std::string fillPlaceholders(std::string_view text, const std::vector<replacement>& replacements);
 
 }  // namespace page

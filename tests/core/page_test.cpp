@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -197,8 +198,12 @@ TEST(PageHtml, Base64MatchesTheStandardVectors) {
 }
 
 TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
-  const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"{{A}}", "<{{B}}>"}, {"{{B}}", "b"}, {"{{AB}}", "ab"}};
+  auto by = [](std::string_view placeholder, std::string_view text) {
+    return page::replacement{placeholder, text.size(),
+                             [text](char* out) { std::copy(text.begin(), text.end(), out); }};
+  };
+  const std::vector<page::replacement> replacements = {by("{{A}}", "<{{B}}>"), by("{{B}}", "b"),
+                                                       by("{{AB}}", "ab"), by("{{E}}", "")};
   const struct {
     const char* in;
     const char* out;
@@ -209,9 +214,10 @@ TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
       {"{{AB}}", "ab"},
       {"{{C}} {{B", "{{C}} {{B"},
       {"Chơi ngay {{B}}", "Chơi ngay b"},
+      {"a{{E}}b{{E}}", "ab"},  // an empty replacement
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(page::fillPlaceholders(c.in, pairs), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(page::fillPlaceholders(c.in, replacements), c.out) << c.in;
 }
 
 // The window shows the page's base colour until the page paints, so the page must say the same;
