@@ -1,5 +1,7 @@
 #include "page_host.h"
 
+#include <utility>
+
 #include "secret.h"
 
 namespace page {
@@ -36,11 +38,15 @@ outcome::of<void> host::bind() {
   return {};
 }
 
-bool host::show(const std::string& html) {
-  html_ = html;
+bool host::show(std::string html) {
+  html_ = std::move(html);
+  return load();
+}
+
+bool host::load() {
   ++document_;
   guard_.ownNavigationRequested();
-  if (browser_.loadHtml(html)) return true;
+  if (browser_.loadHtml(html_)) return true;
   guard_.ownNavigationFailed();
   return false;
 }
@@ -135,7 +141,7 @@ void host::pageProcessEnded() {
   ++reloads_;
   browser_.warn(kPageReloaded);
   // The new document starts afresh: it asks for its start values again.
-  if (!show(html_)) giveUp(kPageFailed);
+  if (!load()) giveUp(kPageFailed);
 }
 
 void host::browserLost() {

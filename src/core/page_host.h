@@ -34,8 +34,9 @@ class host final : private browserEvents {
   // document's own scripts run.
   outcome::of<void> bind();
   // Loads the document, which alone may then call the host; replies to the calls of an earlier
-  // document are dropped from now on. False when the browser could not start loading it.
-  bool show(const std::string& html);
+  // document are dropped from now on. False when the browser could not start loading it. The host
+  // keeps the document to load it again should the page's process end.
+  bool show(std::string html);
   // Window thread: tells the player that the page cannot be shown, and ends the loop once they
   // have read it.
   void fail();
@@ -60,6 +61,8 @@ class host final : private browserEvents {
   void pageProcessEnded() override;
   void browserLost() override;
   void woken() override;
+  // Loads the kept document as a new one.
+  bool load();
   // Hands a message to the bridge when it is a call of the binding.
   void deliver(secret::text json);
   void giveUp(const std::string& text);

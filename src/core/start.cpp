@@ -1,6 +1,7 @@
 #include "start.h"
 
 #include <memory>
+#include <utility>
 
 #include "commands.h"
 #include "http.h"
@@ -40,7 +41,7 @@ int runLauncher(launcherParts parts) {
       });
   l->sys.page = h;
   // Without its binding the page would show and nothing in it would work: better said than blank.
-  if (!h->bind() || !h->show(html)) h->fail();
+  if (!h->bind() || !h->show(std::move(html))) h->fail();
   return h->run() ? 0 : 1;
 }
 
