@@ -21,11 +21,12 @@ std::string_view view(const pageassets::blob& b) {
   return {reinterpret_cast<const char*>(b.data), b.size};
 }
 
+}  // namespace
+
 std::size_t base64Size(std::size_t bytes) {
   return (bytes + 2) / 3 * 4;
 }
 
-// Writes the base64 of `bytes` at `out`; gives the end of what it wrote.
 char* base64To(char* out, std::string_view bytes) {
   static constexpr char alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -49,14 +50,6 @@ char* base64To(char* out, std::string_view bytes) {
     *out++ = rest == 2 ? alphabet[v >> 6 & 63] : '=';
     *out++ = '=';
   }
-  return out;
-}
-
-}  // namespace
-
-std::string base64(std::string_view bytes) {
-  std::string out(base64Size(bytes.size()), '\0');
-  base64To(out.data(), bytes);
   return out;
 }
 

@@ -20,8 +20,10 @@ inline constexpr colour kBaseColour{0x04, 0x0b, 0x27};
 // The finished page. Built anew on each call; cannot fail.
 std::string pageHTML();
 
-// Base64 with the standard alphabet, padded with "=", without line breaks.
-std::string base64(std::string_view bytes);
+// Base64 with the standard alphabet, padded with "=", without line breaks: its size for `bytes`
+// bytes, and the encoding written at `out`, which gives the end of what it wrote.
+std::size_t base64Size(std::size_t bytes);
+char* base64To(char* out, std::string_view bytes);
 
 // What replaces a placeholder: `size` bytes, which `write` puts at the place it is given.
 struct replacement {

@@ -193,8 +193,13 @@ TEST(PageHtml, Base64MatchesTheStandardVectors) {
       {std::string("\0\0", 2), "AAA="},
       {std::string(57 * 3, '\xff'), std::string(57 * 4, '/')},  // no line breaks in long runs
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(page::base64(c.in), c.out) << "input of " << c.in.size() << " bytes";
+  for (const auto& c : cases) {
+    std::string out(page::base64Size(c.in.size()), '?');
+    const char* end = page::base64To(out.data(), c.in);
+    // Exactly the size it gave: the page is written in place from these sizes.
+    EXPECT_EQ(end, out.data() + out.size()) << "input of " << c.in.size() << " bytes";
+    EXPECT_EQ(out, c.out) << "input of " << c.in.size() << " bytes";
+  }
 }
 
 TEST(PageHtml, PlaceholdersAreReplacedInOneScan) {
