@@ -119,7 +119,7 @@ struct webkitHarness {
       list.push_back({kinds[s.what], text});
     }
     return testPage("var steps = " + list.dump() + R"(;
-      var channel = window.webkit.messageHandlers.qlmCall, waiting = null;
+      var channel = window.webkit.messageHandlers.qlmCall, waiting = null, replied = {};
       function next() {
         while (steps.length) {
           var s = steps.shift();
@@ -132,12 +132,15 @@ struct webkitHarness {
             setTimeout(next, 500);
             return;
           } else {
-            waiting = parseInt(s[1], 10);
+            var n = parseInt(s[1], 10);
+            if (replied[n]) continue;
+            waiting = n;
             return;
           }
         }
       }
       window.__qlm = function (n) {
+        replied[n] = true;
         if (n === waiting) { waiting = null; setTimeout(next, 0); }
       };
       next();)");

@@ -78,17 +78,19 @@ TYPED_TEST_SUITE_P(BrowserContract);
 
 // The binding is in place before the document's script runs; calls of it reach the commands,
 // anything else the page posts is dropped, and a reply reaches the page before the call that
-// waits for it is made.
+// waits for it is made. Each command runs on a thread of its own, so the first two may come in
+// either order; the quit waits for both replies.
 TYPED_TEST_P(BrowserContract, CallsReachTheCommandsAndRepliesReachThePage) {
   using pageStep = ::pageStep;
   this->open({
-      {pageStep::post, this->callOf(1, "first")},
+      {pageStep::post, this->callOf(11, "first")},
       {pageStep::post, R"(["other",2,"nope","{}"])"},
       {pageStep::post, R"({"n":3})"},
       {pageStep::post, R"(["qlmCall",4.5,"nope","{}"])"},
-      {pageStep::post, this->callOf(5, "second", R"({"k":1})")},
-      {pageStep::await, "window.__qlm(5,"},
-      {pageStep::post, this->callOf(6, "quit")},
+      {pageStep::post, this->callOf(15, "second", R"({"k":1})")},
+      {pageStep::await, "window.__qlm(15,"},
+      {pageStep::await, "window.__qlm(11,"},
+      {pageStep::post, this->callOf(16, "quit")},
   });
   this->host->show(this->h.html());
   ASSERT_TRUE(this->runUntilQuit());

@@ -64,6 +64,7 @@ bool fakeBrowser::loadHtml(const std::string&) {
       if (!allowed) return;
       playing_ = steps_;
       awaiting_.clear();
+      documentScripts_ = scripts_.size();
     }
     if (!stepsAfterLoad_) play();
     events_->navigationCompleted(id, true, kSource);
@@ -81,7 +82,10 @@ void fakeBrowser::play() {
       s = playing_.front();
       playing_.erase(playing_.begin());
       if (s.what == pageStep::await) {
-        awaiting_ = s.text;
+        bool arrived = false;
+        for (size_t i = documentScripts_; i < scripts_.size() && !arrived; ++i)
+          arrived = scripts_[i].rfind(s.text, 0) == 0;
+        if (!arrived) awaiting_ = s.text;
         continue;
       }
     }

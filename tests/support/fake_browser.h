@@ -70,6 +70,7 @@ class fakeBrowser : public page::browser {
   std::vector<pageStep> steps_, playing_;
   bool stepsAfterLoad_ = true;
   std::string awaiting_;
+  size_t documentScripts_ = 0;  // scripts_ evaluated before the shown document loaded
   uint64_t nextId_ = 100;
   bool stop_ = false;
   bool quit_ = false;

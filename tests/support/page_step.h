@@ -4,7 +4,8 @@
 #include <string>
 
 // Posts a message (JSON) to the host, starts a navigation to an address, or waits until the host
-// evaluates a script that begins with the text.
+// has evaluated a script that begins with the text (before the wait began counts too: replies
+// come from the commands' own threads, in any order).
 struct pageStep {
   enum kind { post, navigate, await } what;
   std::string text;
