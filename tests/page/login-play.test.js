@@ -191,7 +191,7 @@ test('links send their target and the current server; errors go to the current v
   await host.close();
 });
 
-test('preferences are sent on each change; Enter plays except on a button, a link or the list', async () => {
+test('preferences are sent on each change, one update at a time; Enter plays except on a button, a link or the list', async () => {
   const host = await openPage({ init: { server: SERVER, username: 'minh', quality: 'best' } });
   const { page } = host;
   await logIn(host);
@@ -203,6 +203,20 @@ test('preferences are sent on each change; Enter plays except on a button, a lin
     { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: true },
     { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: false },
   ]);
+  // While an update is unanswered, the changes after it wait for its reply and go as one update.
+  await host.answer('prefs', undefined);
+  await page.selectOption('#q', 'medium');
+  const held = await host.waitCall('prefs', 4);
+  assert.equal(held.params.quality, 'medium');
+  await page.uncheck('#fs');
+  await page.check('#fs');
+  await page.selectOption('#q', 'high8x8');
+  assert.equal((await host.calls('prefs')).length, 4);
+  await host.answer('prefs', {});
+  await host.reply(held.n, {});
+  assert.deepEqual((await host.waitCall('prefs', 5)).params,
+    { fullscreen: true, quality: 'high8x8', display: 'sharp', closeOnPlay: false });
+  assert.equal((await host.calls('prefs')).length, 5);
 
   // Enter on a button or link does its own action; on a box it plays; on the list nothing.
   const cases = [
