@@ -213,7 +213,9 @@ TEST_F(Play, ClosingPlayTerminatesTheWindow1200msLater) {
   commands::reply res = commands::runCommand(l, "play", R"({"closeOnPlay":true})");
   EXPECT_EQ(res.members(), (commands::result{{"ok", true}, {"shown", true}, {"closing", true}}));
   std::this_thread::sleep_for(1000ms);
-  EXPECT_FALSE(w.browser.quitted());
+  // Only a look taken before the delay had passed can say it came too early.
+  bool quitted = w.browser.quitted();
+  if (clock_::now() - start < 1200ms) EXPECT_FALSE(quitted);
   while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - start, 1200ms);

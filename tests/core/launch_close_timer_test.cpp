@@ -17,7 +17,9 @@ TEST(CloseTimer, TerminatesOnTheWindowThreadAfterTheDelay) {
   auto start = clock_::now();
   ASSERT_TRUE(launch::startCloseTimer(w.host, 300ms));
   std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(w.browser.quitted());
+  // Only a look taken before the delay had passed can say it came too early.
+  bool quitted = w.browser.quitted();
+  if (clock_::now() - start < 300ms) EXPECT_FALSE(quitted);
   while (!w.browser.quitted() && clock_::now() - start < 5s) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(w.browser.quitted());
   EXPECT_GE(clock_::now() - start, 300ms);

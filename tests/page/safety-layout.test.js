@@ -210,16 +210,21 @@ test('940 x 600: geometry, colours, no scrolling; screenshots of login, play and
   assert.deepEqual([await css('.welcome', 'background-color'), await css('.welcome', 'color'), await css('#who', 'color')],
     ['rgb(231, 218, 180)', 'rgb(91, 61, 33)', 'rgb(31, 86, 128)']);
   assert.equal(await css('#btnOut', 'background-color'), 'rgb(122, 43, 29)');
+  // The lettering grows over a transition, which a busy renderer may still be in after any fixed
+  // wait: wait for the grown lettering itself.
+  const letters = (pattern, what) => page.waitForFunction(
+    (p) => new RegExp(p).test(getComputedStyle(document.querySelector('#btnPlay .choi')).transform),
+    pattern, { polling: 10, timeout: 5000 }).catch(() => assert.fail(`lettering ${what}`));
+  const lettersGrown = (when) => letters('^matrix\\(1\\.26, 0, 0, 1\\.26', `not grown ${when}`);
   await page.hover('#btnPlay');
-  await page.waitForTimeout(250);
-  assert.match(await css('#btnPlay .choi', 'transform'), /^matrix\(1\.26, 0, 0, 1\.26/);
+  await lettersGrown('on hover');
   await page.mouse.move(10, 10);
+  await letters('^matrix\\(1\\.18, 0, 0, 1\\.18', 'still grown once the pointer left');
   await page.keyboard.press('Shift+Tab');
   await page.keyboard.press('Tab');
   assert.equal(await host.focused(), 'btnPlay');
   assert.equal(await css('#btnPlay', 'outline-color'), 'rgb(255, 222, 0)');
-  await page.waitForTimeout(250);
-  assert.match(await css('#btnPlay .choi', 'transform'), /^matrix\(1\.26, 0, 0, 1\.26/);
+  await lettersGrown('on focus');
   await noScroll('play view');
   await page.screenshot({ path: path.join(shots, 'play.png') });
 
