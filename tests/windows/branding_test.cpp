@@ -517,10 +517,14 @@ class helperProcess {
 };
 
 TEST(HelperMode, BrandsTheGameAndEndsWithIt) {
-  standin a(L"window 800 600 5 5; sleep 2500; exit 0");
+  // The game runs until the test ends it: the helper is a program of its own, whose start may
+  // take a while.
+  standin a(L"window 800 600 5 5");
   HWND game = a.window(kGameWindowClass);
   helperProcess helper(std::to_wstring(a.pid));
-  EXPECT_TRUE(waitFor([&] { return titleOf(game) == L"Quellmar"; }, 2000ms));
+  EXPECT_TRUE(waitFor([&] { return titleOf(game) == L"Quellmar"; }, 10s));
+  EXPECT_FALSE(helper.ended(0));
+  TerminateProcess(a.process.get(), 0);
   ASSERT_TRUE(a.ended(10000));
   auto ended = clk::now();
   EXPECT_TRUE(helper.ended(3000));

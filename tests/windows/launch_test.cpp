@@ -273,7 +273,9 @@ TEST_F(PlayerLaunch, WindowSeenOnlyOnceItShowsWithAnArea) {
   };
   for (const row& r : rows) {
     auto start = clock_::now();
-    auto res = run(r.script, {200ms, 2500ms});
+    // A window is waited for long, as a slow start of the player must not make it "not seen"; the
+    // run ends as soon as it is seen.
+    auto res = run(r.script, {200ms, r.seen ? 8000ms : 2500ms});
     auto took = clock_::now() - start;
     ASSERT_FALSE(res.err) << r.script << ": " << res.err->text();
     EXPECT_EQ(*res.value, r.seen) << r.script;
@@ -391,27 +393,60 @@ TEST_F(PlayerLaunch, MovieThatNeverLoadsEndsThePlayerWithTheReason) {
       << log;
 }
 
+// A started player that notes when a game window of it was first reported on screen.
+class noticedPlayer : public launch::playerProcess {
+ public:
+  explicit noticedPlayer(std::shared_ptr<launch::playerProcess> p) : p_(std::move(p)) {}
+  uint32_t pid() const override { return p_->pid(); }
+  std::optional<uint32_t> waitExit() override { return p_->waitExit(); }
+  bool windowShown() override {
+    bool shown = p_->windowShown();
+    if (shown) shownOnce = true;
+    return shown;
+  }
+  bool writesLog() const override { return p_->writesLog(); }
+  void terminate() override { p_->terminate(); }
+
+  std::atomic<bool> shownOnce{false};
+
+ private:
+  std::shared_ptr<launch::playerProcess> p_;
+};
+
 // Play again while an earlier player is still unseen: a player that never showed a window is
 // ended, a slow one that did show is left running.
 TEST_F(PlayerLaunch, PlayAgainEndsTheEarlierUnseenPlayerOnly) {
+  std::vector<std::shared_ptr<noticedPlayer>> noticed;
+  ops.startPlayer = [&noticed, start = ops.startPlayer](
+                        const std::string& exe, const std::vector<std::string>& args,
+                        const std::string& log,
+                        const std::string& helper) -> outcome::of<std::shared_ptr<playerProcess>> {
+    auto started = start(exe, args, log, helper);
+    if (started.err) return started;
+    noticed.push_back(std::make_shared<noticedPlayer>(*started.value));
+    return std::shared_ptr<playerProcess>(noticed.back());
+  };
   startedPlayers earlier;
   const watchTiming shortWatch{200ms, 1000ms, 200ms};
-  auto launch = [&](const std::string& script) {
+  auto launch = [&](const std::string& script, const watchTiming& timing) {
     scopedEnv env("QLM_STANDIN_SCRIPT", script);
     return launchGame(ops, earlier, testSession("127.0.0.1", "user", "token"), false, "high",
-                      shortWatch);
+                      timing);
   };
   // Still downloading at the deadline, then shown: not cut short.
-  auto slow = launch("ruffle; open; sleep 2000; loaded");
+  auto slow = launch("ruffle; open; sleep 2000; loaded", shortWatch);
   ASSERT_FALSE(slow.err) << slow.err->text();
   EXPECT_FALSE(*slow.value);
   ASSERT_EQ(playerPids.size(), 1u);
   kernelHandle slowPlayer(OpenProcess(SYNCHRONIZE, FALSE, playerPids[0]));
   ASSERT_TRUE(slowPlayer);
-  std::this_thread::sleep_for(2500ms);  // it has shown its window by now
+  // Its follower marks it seen on the same thread right after the call that found its window
+  // returns: a moment after that call is enough.
+  ASSERT_TRUE(waitFor([&] { return noticed[0]->shownOnce.load(); }, 20s));
+  std::this_thread::sleep_for(500ms);
   ASSERT_EQ(WaitForSingleObject(slowPlayer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   // Never loads and never says why.
-  auto unseen = launch("ruffle; open");
+  auto unseen = launch("ruffle; open", shortWatch);
   ASSERT_FALSE(unseen.err) << unseen.err->text();
   EXPECT_FALSE(*unseen.value);
   ASSERT_EQ(playerPids.size(), 2u);
@@ -419,7 +454,8 @@ TEST_F(PlayerLaunch, PlayAgainEndsTheEarlierUnseenPlayerOnly) {
   ASSERT_TRUE(unseenPlayer);
   ASSERT_EQ(WaitForSingleObject(unseenPlayer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-  auto again = launch("ruffle; open; loaded");
+  // Long enough for a slow start of the player to still be seen.
+  auto again = launch("ruffle; open; loaded", {200ms, 8000ms, 200ms});
   ASSERT_FALSE(again.err) << again.err->text();
   EXPECT_TRUE(*again.value);
   EXPECT_EQ(WaitForSingleObject(unseenPlayer.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));

@@ -392,7 +392,9 @@ TEST(LauncherWindow, BrowserIsSetUpWithFolderSettingsScriptAndPage) {
       return std::count(ls.begin(), ls.end(), std::string("focus 0"));
     };
     // The window's own activation at its start moves the focus too, when the system gets to it:
-    // counted once the count has stopped changing.
+    // once it is the foreground window only that activation's message can be pending, counted
+    // once the count has stopped changing.
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == w; }));
     auto before = focusMoves();
     for (auto last = before - 1; last != before;) {
       last = before;
