@@ -213,7 +213,9 @@ TEST(LauncherProcess, NoLightFrameFromTheWindowsFirstMapUntilThePageShows) {
   seen << std::fixed << std::setprecision(2);
   for (auto& f : frames) seen << f.luminance << " ";
   ASSERT_TRUE(shown) << "the page did not show: " << seen.str();
-  EXPECT_GT(frames[0].base, 0.9) << "the first frame is not the page's base colour: " << seen.str();
+  // A capture that starts late may find the page already shown.
+  EXPECT_TRUE(frames[0].base > 0.9 || frames[0].varied > 0.5)
+      << "the first frame is neither the page's base colour nor the page: " << seen.str();
   // GTK's grey is 0.96 and WebKit's white 1; the page shows at 0.16, with 4% light pixels.
   size_t light = 0;
   for (auto& f : frames) light += f.luminance > 0.35 || f.light > 0.15;

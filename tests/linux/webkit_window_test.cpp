@@ -3,6 +3,7 @@
 // and the browser's own keys and gestures, which the player does not get.
 #include "webkit_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -243,8 +244,9 @@ TEST_F(WebkitWindow, OnlyTheHostsOwnNavigationProceedsAndNoWindowOpens) {
     setTimeout(function () { qlmCall(2, 'after', location.href); }, 800);
   )"));
   ASSERT_TRUE(spinUntil([&] { return count() == 2; }));
-  EXPECT_EQ(recorded()[0], (call{"open", "null"}));
-  EXPECT_EQ(recorded()[1], (call{"after", "about:blank"}));
+  // Each call runs on a thread of its own: they may be recorded in either order.
+  EXPECT_THAT(recorded(),
+              testing::UnorderedElementsAre(call{"open", "null"}, call{"after", "about:blank"}));
   EXPECT_EQ(uri(), "about:blank");
   GList* tops = gtk_window_list_toplevels();
   EXPECT_EQ(g_list_length(tops), 1u);
@@ -747,12 +749,27 @@ TEST(WebkitWindowInput, TheBrowsersOwnKeysAndGesturesDoNothingWhileEditingWorks)
   )"));
   ASSERT_TRUE(spinUntil([&] { return page.messages > 0; }));
   int navigationsAtLoad = page.navigations;
-  auto state = [&] {
-    spinUntil([] { return false; }, 300ms);
-    int before = page.messages;
-    w->evaluate("state()");
-    EXPECT_TRUE(spinUntil([&] { return page.messages > before; }));
-    return page.last;
+  // WebKit hands the web process one key at a time, the next once the last was handled, while an
+  // evaluation goes at once: the state is asked for again until the keys sent and the turns of
+  // the wheel with Ctrl have all come. Its keys are those of every answer; the rest is the last's,
+  // read after the last key.
+  auto state = [&](size_t keysSent, int ctrlWheels) {
+    nlohmann::json keys = nlohmann::json::array(), last;
+    auto end = std::chrono::steady_clock::now() + 20s;
+    do {
+      spinUntil([] { return false; }, 300ms);
+      int before = page.messages;
+      w->evaluate("state()");
+      if (!spinUntil([&] { return page.messages > before; })) {
+        ADD_FAILURE() << "the page did not answer";
+        break;
+      }
+      last = page.last;
+      for (auto& k : last["keys"]) keys.push_back(k);
+    } while ((keys.size() < keysSent || last["ctrlWheels"] < ctrlWheels) &&
+             std::chrono::steady_clock::now() < end);
+    last["keys"] = keys;
+    return last;
   };
 
   otherWindows others(*w);
@@ -776,11 +793,12 @@ TEST(WebkitWindowInput, TheBrowsersOwnKeysAndGesturesDoNothingWhileEditingWorks)
   pinchOut(GTK_WIDGET(w->webView()));
   w->evaluate("print()");
 
-  auto after = state();
+  const nlohmann::json pageKeys = {
+      "p", "f", "F3",        "g",          "F5",        "r",         "R",   "+",           "=",
+      "-", "0", "ArrowLeft", "ArrowRight", "Backspace", "Backspace", "F11", "ContextMenu", "F10"};
+  auto after = state(pageKeys.size(), 4);
   // Every key reached the page, which could have used it.
-  EXPECT_EQ(after["keys"],
-            nlohmann::json({"p", "f", "F3", "g", "F5", "r", "R", "+", "=", "-", "0", "ArrowLeft",
-                            "ArrowRight", "Backspace", "Backspace", "F11", "ContextMenu", "F10"}));
+  EXPECT_EQ(after["keys"], pageKeys);
   EXPECT_EQ(after["ctrlWheels"], 4);
   // None of it was the browser's to act on.
   EXPECT_EQ(after["mark"], "kept");
@@ -799,12 +817,13 @@ TEST(WebkitWindowInput, TheBrowsersOwnKeysAndGesturesDoNothingWhileEditingWorks)
   ASSERT_TRUE(
       xdotool({"key", "--delay", "60", "ctrl+a", "ctrl+c", "Tab", "ctrl+v", "ctrl+a", "x", "Left",
                "y", "space", "ctrl+period", "z", "ctrl+semicolon", "Return", "Down"}));
-  auto typed = state();
+  const nlohmann::json fieldKeys = {"a", "b",         "c", "a", "c", "Tab",   "v",        "a",
+                                    "x", "ArrowLeft", "y", " ", "z", "Enter", "ArrowDown"};
+  auto typed = state(fieldKeys.size(), 0);
   EXPECT_EQ(typed["f"], "abc");
   EXPECT_EQ(typed["g"], "y zx");
   EXPECT_EQ(typed["focused"], "g");
-  EXPECT_EQ(typed["keys"], nlohmann::json({"a", "b", "c", "a", "c", "Tab", "v", "a", "x",
-                                           "ArrowLeft", "y", " ", "z", "Enter", "ArrowDown"}));
+  EXPECT_EQ(typed["keys"], fieldKeys);
   EXPECT_EQ(others.seen(), std::set<std::string>{});
   EXPECT_EQ(typed["mark"], "kept");
 }

@@ -186,11 +186,28 @@ TEST(X11GameWindows, AWindowThatOnlyClaimsThePlayersPidIsNotTakenNorBranded) {
   EXPECT_EQ(helper.wait_for(2s), std::future_status::ready);
 }
 
+// Whether a dialog transient for `w` is mapped.
+bool dialogShown(const x11Connection& x, Window w) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned k = 0;
+  XQueryTree(x.get(), x.root(), &root, &parent, &kids, &k);
+  bool shown = false;
+  for (unsigned i = 0; i < k; ++i) {
+    Window owner = 0;
+    XWindowAttributes a{};
+    shown = shown || (XGetTransientForHint(x.get(), kids[i], &owner) && owner == w &&
+                      XGetWindowAttributes(x.get(), kids[i], &a) && a.map_state == IsViewable);
+  }
+  if (kids) XFree(kids);
+  return shown;
+}
+
 TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   x11Connection x;
   ASSERT_TRUE(x);
-  // The game retitles itself and sets an icon again once branded.
-  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again;icons");
+  // The game retitles itself and sets an icon again once branded; the dialog it shows after them
+  // tells that the X server has both.
+  auto game = standin("window 1000 700 5 5;icons;sleep 1500;title Ruffle again;icons;dialog");
   auto ws = windowsOf(x, game, 1);
   ASSERT_EQ(ws.size(), 1u);
   Window w = ws[0];
@@ -198,7 +215,15 @@ TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
 
   // Without a window manager the work area is the whole 1920 x 1080 screen.
   EXPECT_TRUE(waitFor([&] { return origin(x, w) == std::pair{460, 190}; }, 5s));
-  std::this_thread::sleep_for(2500ms);  // past the game's own retitle and icon
+  auto ours = lnx::netWmIcon();
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours[0], 16u);  // the smallest first
+  ASSERT_TRUE(waitFor([&] { return dialogShown(x, w); })) << "the game did not get to its retitle";
+  EXPECT_TRUE(waitFor([&] {
+    return netName(x, w) == "Quellmar" &&
+           lnx::textProperty(x.get(), w, XA_WM_NAME, XA_STRING) == "Quellmar" &&
+           lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL) == ours;
+  }));
   EXPECT_EQ(netName(x, w), "Quellmar");
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(x.get(), w, &name));
@@ -206,9 +231,6 @@ TEST(X11Branding, TitleClassIconsAndCentringAppliedAndKeptUntilTheGameEnds) {
   XFree(name);
   EXPECT_EQ(wmClass(x.get(), w), (std::pair<std::string, std::string>{"quellmar", "Quellmar"}));
   auto icon = lnx::cardinals(x.get(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL);
-  auto ours = lnx::netWmIcon();
-  ASSERT_FALSE(ours.empty());
-  EXPECT_EQ(ours[0], 16u);  // the smallest first
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->size(), ours.size());
   EXPECT_TRUE(*icon == ours);
