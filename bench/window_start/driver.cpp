@@ -63,8 +63,8 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// One start of a program: the time until the document was seen, and the stand-in's steps; none
-// when no document came within 30 s.
+// One start of a program: the time until the document was seen, and the stand-in's steps; none,
+// said on standard error with what the stand-in logged, when no document came within 30 s.
 struct start {
   double ms = 0;
   std::map<std::string, double> steps;
@@ -81,18 +81,35 @@ std::optional<start> startOnce(const std::wstring& exe) {
   PROCESS_INFORMATION pi{};
   long long startUs = counterMicroseconds();
   auto t0 = std::chrono::steady_clock::now();
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    std::fprintf(stderr, "driver: %ls: cannot start it (error %lu)\n", exe.c_str(), GetLastError());
     return std::nullopt;
+  }
   bool seen = false;
   while (!(seen = documentSeen(log)) &&
          std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   auto t1 = std::chrono::steady_clock::now();
+  // Whether it had ended on its own, and how, before it is asked to close.
+  DWORD code = STILL_ACTIVE;
+  if (!seen) GetExitCodeProcess(pi.hProcess, &code);
   EnumWindows(closeOf, static_cast<LPARAM>(pi.dwProcessId));
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  if (!seen) return std::nullopt;
+  if (!seen) {
+    std::ifstream in(log.c_str(), std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (code == STILL_ACTIVE)
+      std::fprintf(stderr, "driver: %ls: no document within 30 s, still running", exe.c_str());
+    else
+      std::fprintf(stderr, "driver: %ls: ended with exit code %lu before its document", exe.c_str(),
+                   code);
+    std::fprintf(stderr, "; the stand-in logged:\n%s\n",
+                 logged.empty() ? "(nothing)" : logged.c_str());
+    return std::nullopt;
+  }
   return start{std::chrono::duration<double, std::milli>(t1 - t0).count(), stepsOf(times, startUs)};
 }
 
