@@ -25,10 +25,14 @@ namespace {
 const char* const kSteps[] = {"create", "environment",  "controller",
                               "script", "script-added", "document"};
 
+// The whole file; empty when it cannot be read.
+std::string textOf(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool documentSeen(const std::wstring& log) {
-  std::ifstream in(log.c_str(), std::ios::binary);
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return s.find("document ") != std::string::npos;
+  return textOf(log).find("document ") != std::string::npos;
 }
 
 BOOL CALLBACK closeOf(HWND h, LPARAM pid) {
@@ -99,8 +103,7 @@ std::optional<start> startOnce(const std::wstring& exe) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   if (!seen) {
-    std::ifstream in(log.c_str(), std::ios::binary);
-    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string logged = textOf(log);
     if (code == STILL_ACTIVE)
       std::fprintf(stderr, "driver: %ls: no document within 30 s, still running", exe.c_str());
     else
